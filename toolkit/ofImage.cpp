@@ -1,0 +1,161 @@
+#include "ofImage.h"
+
+#include <FreeImage.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "ofFileUtils.h"
+#include "ofLog.h"
+
+namespace {
+
+void initFreeImage() {
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+}
+
+// FreeImage keeps rows bottom-up and colour bytes in BGR(A) order on this platform.
+FIBITMAP* toBitmap(const ofPixels& pix) {
+    int w = pix.getWidth(), h = pix.getHeight(), ch = pix.getNumChannels();
+    FIBITMAP* bmp = FreeImage_Allocate(w, h, ch * 8);
+    if (!bmp) return nullptr;
+    if (ch == 1) {
+        RGBQUAD* pal = FreeImage_GetPalette(bmp);
+        for (int i = 0; i < 256; ++i) pal[i].rgbRed = pal[i].rgbGreen = pal[i].rgbBlue = BYTE(i);
+    }
+    for (int y = 0; y < h; ++y) {
+        BYTE* dst = FreeImage_GetScanLine(bmp, h - 1 - y);
+        const unsigned char* src = pix.getData() + std::size_t(y) * w * ch;
+        for (int x = 0; x < w; ++x) {
+            if (ch == 1) {
+                dst[x] = src[x];
+            } else {
+                dst[x * ch + FI_RGBA_RED] = src[x * ch + 0];
+                dst[x * ch + FI_RGBA_GREEN] = src[x * ch + 1];
+                dst[x * ch + FI_RGBA_BLUE] = src[x * ch + 2];
+                if (ch == 4) dst[x * ch + FI_RGBA_ALPHA] = src[x * ch + 3];
+            }
+        }
+    }
+    return bmp;
+}
+
+// Reads an 8-bit grey, 24-bit or 32-bit bitmap into pixels; other depths are converted first.
+bool fromBitmap(FIBITMAP* src, ofPixels& pix) {
+    FIBITMAP* bmp = src;
+    unsigned bpp = FreeImage_GetBPP(src);
+    bool ownConverted = false;
+    FREE_IMAGE_TYPE type = FreeImage_GetImageType(src);
+    bool greyPalette = type == FIT_BITMAP && bpp == 8 && FreeImage_GetColorType(src) == FIC_MINISBLACK;
+    if (type != FIT_BITMAP || !(greyPalette || bpp == 24 || bpp == 32)) {
+        bool alpha = FreeImage_IsTransparent(src) || FreeImage_GetColorType(src) == FIC_RGBALPHA;
+        if (type == FIT_UINT16 || (type == FIT_BITMAP && FreeImage_GetColorType(src) == FIC_MINISBLACK)) {
+            bmp = FreeImage_ConvertToGreyscale(src);
+            greyPalette = bmp != nullptr;
+        } else {
+            bmp = alpha ? FreeImage_ConvertTo32Bits(src) : FreeImage_ConvertTo24Bits(src);
+        }
+        if (!bmp) return false;
+        ownConverted = true;
+        bpp = FreeImage_GetBPP(bmp);
+    }
+    int w = int(FreeImage_GetWidth(bmp)), h = int(FreeImage_GetHeight(bmp));
+    int ch = greyPalette ? 1 : int(bpp / 8);
+    pix.allocate(w, h, ch);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* s = FreeImage_GetScanLine(bmp, h - 1 - y);
+        unsigned char* d = pix.getData() + std::size_t(y) * w * ch;
+        for (int x = 0; x < w; ++x) {
+            if (ch == 1) {
+                d[x] = s[x];
+            } else {
+                d[x * ch + 0] = s[x * ch + FI_RGBA_RED];
+                d[x * ch + 1] = s[x * ch + FI_RGBA_GREEN];
+                d[x * ch + 2] = s[x * ch + FI_RGBA_BLUE];
+                if (ch == 4) d[x * ch + 3] = s[x * ch + FI_RGBA_ALPHA];
+            }
+        }
+    }
+    if (ownConverted) FreeImage_Unload(bmp);
+    return pix.isAllocated();
+}
+
+}  // namespace
+
+bool ofImage_<unsigned char>::load(const std::string& path) {
+    initFreeImage();
+    touch();
+    pixels.clear();
+    std::string full = ofToDataPath(path);
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
+    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
+    FIBITMAP* bmp = nullptr;
+    if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) bmp = FreeImage_Load(fif, full.c_str(), 0);
+    if (!bmp) {
+        ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << full << "\"";
+        return false;
+    }
+    bool ok = fromBitmap(bmp, pixels);
+    FreeImage_Unload(bmp);
+    if (!ok) {
+        pixels.clear();
+        ofLogError("ofImage") << "loadImage(): couldn't decode image \"" << full << "\"";
+    }
+    return ok;
+}
+
+bool ofImage_<unsigned char>::save(const std::string& path) const {
+    initFreeImage();
+    std::string full = ofToDataPath(path);
+    if (!pixels.isAllocated()) {
+        ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\", pixels are empty";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(full).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(full.c_str());
+    if (fif == FIF_UNKNOWN) fif = FIF_PNG;
+    FIBITMAP* bmp = toBitmap(pixels);
+    bool ok = false;
+    if (bmp) {
+        FIBITMAP* out = bmp;
+        // JPEG holds no alpha channel.
+        if (fif == FIF_JPEG && pixels.getNumChannels() == 4) out = FreeImage_ConvertTo24Bits(bmp);
+        ok = out && FreeImage_Save(fif, out, full.c_str(), fif == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);
+        if (out && out != bmp) FreeImage_Unload(out);
+        FreeImage_Unload(bmp);
+    }
+    if (!ok) ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\"";
+    return ok;
+}
+
+void ofImage_<unsigned char>::setImageType(ofImageType type) {
+    int ch = ofImageTypeChannels(type);
+    if (ch == 0 || !pixels.isAllocated() || ch == pixels.getNumChannels()) return;
+    pixels = pixels.withChannels(ch);
+    touch();
+}
+
+void ofImage_<unsigned char>::resize(int width, int height) {
+    initFreeImage();
+    touch();
+    if (!pixels.isAllocated() || width <= 0 || height <= 0) return;
+    if (width == pixels.getWidth() && height == pixels.getHeight()) return;
+    FIBITMAP* bmp = toBitmap(pixels);
+    if (!bmp) return;
+    FIBITMAP* scaled = FreeImage_Rescale(bmp, width, height, FILTER_BICUBIC);
+    FreeImage_Unload(bmp);
+    if (!scaled) {
+        ofLogError("ofImage") << "resize(): couldn't resize to " << width << " x " << height;
+        return;
+    }
+    ofPixels out;
+    int ch = pixels.getNumChannels();
+    if (fromBitmap(scaled, out)) {
+        if (out.getNumChannels() != ch) out = out.withChannels(ch);
+        pixels.swap(out);
+    }
+    FreeImage_Unload(scaled);
+}
