@@ -1,0 +1,134 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ofMain.h"
+#include "ofxGui.h"
+
+class hairView;
+
+// The 3D stage: head model and placement, view images and per-view orientation buffers,
+// voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
+class hairModel {
+public:
+    hairModel() = default;
+    hairModel(const hairModel&) = delete;
+    hairModel& operator=(const hairModel&) = delete;
+
+    // Builds the "Model Menu" with its top-left corner at (x, y) and the outside sliders.
+    void setupGui(int x, int y);
+    void setImageSize(int w, int h);
+    void setProjectPath(const std::string& path) { projectPath = path; }
+    void setViewImage(int index, ofImage image);
+    void freeViewBuffers();
+    void handleKey(int key);
+
+    // 3D stage steps.
+    void loadHeadModel();
+    void loadViewBuffers(const std::vector<hairView*>& views);
+    void buildVisualHull();
+    void generateTensorField();
+    void generateStrands();
+    void drawScene();
+
+    // Listeners of the "Model Menu".
+    void loadTensorField();
+    void loadStrands();
+    void saveTensorField();
+    void saveStrands();
+    void exportToHairWorks();
+    void modelScaleChanged(float& value);
+    void updateMeshes(ofVec3f& value);
+    void maleModelPressed();
+    void femaleModelPressed();
+    void autoAdjustModel();
+    void shapeMatching();
+    void allProcessPressed();
+    void shapeMatchEnableChanged(bool& value);
+    void strandCutSliderChanged(float& value);
+
+    // Read by the application and its tests.
+    int getImageWidth() const { return imageWidth; }
+    int getImageHeight() const { return imageHeight; }
+    float getViewYaw() const { return viewYaw; }
+    float getModelScale() const { return modelScale; }
+    int getModelSex() const { return modelSex; }
+    float getVoxelScale() const { return voxelScale; }
+    const std::string& getProjectPath() const { return projectPath; }
+    const ofImage& getViewImage(int index) const { return viewImages[index]; }
+    const float* getViewOrientation() const { return viewOrientation; }
+    const std::uint8_t* getViewConfidence() const { return viewConfidence; }
+    ofxPanel& getPanel() { return gui; }
+
+    // 3D view
+    ofEasyCam camera;
+    ofLight light;
+    float viewYaw = 0;
+    std::vector<ofVec3f> selectedCellVectors;
+    // orientation volume, indexed [row band from the top][depth][column]
+    std::vector<std::vector<std::vector<ofVec3f>>> tensorField;
+    std::vector<std::vector<std::vector<ofVec3f>>> markedField;
+    float voxelScale = 0;
+    float* viewOrientation = nullptr;
+    std::uint8_t* viewConfidence = nullptr;
+    // view images
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<ofImage> viewImages;
+    std::vector<ofPlanePrimitive> viewPlanes;
+    // strands
+    std::vector<std::vector<ofVec3f>> strands, smoothStrands, cutStrands, exportStrands;
+    std::vector<ofMesh> strandMeshes;
+    std::vector<std::string> trackingReport;
+    std::vector<int> strandCutIndex;
+    std::vector<ofVec3f> strandRoots;
+    // head model
+    ofMesh headMesh, growthMesh;
+    std::vector<ofVec3f> objVertices, vertexNormals;
+    std::vector<int> objFaceIndices;
+    bool modelLoaded = false;
+    bool scaledStrands = false;
+    int modelSex = 0;
+    // colliders
+    std::vector<float> colliderRadii;
+    std::vector<ofVec3f> colliderCenters;
+    std::vector<ofSpherePrimitive> colliders;
+    std::vector<std::vector<int>> colliderLinks;
+    bool collidersLoaded = false;
+    // placement
+    float modelScale = 0;
+    ofMesh headMesh1Base, headMesh0Base, placedHeadMesh1;
+    // landmarks and fit
+    ofVec3f headTranslation[3], headRotation[3];
+    std::vector<std::pair<std::vector<ofVec2f>, std::vector<ofVec3f>>> viewLandmarks;
+    std::vector<ofVec3f> faceLandmarks3d;
+    bool landmarksReady = false, shapeMatched = false;
+    std::vector<ofVec3f> faceLandMark3d_f;
+    ofMatrix3x3 mat_R;
+    ofVec3f landmarkCentroid, templateCentroid;
+    float matchScale = 0;
+    ofVec3f templateOrigin;
+    // project
+    std::string projectPath;
+
+    // "Model Menu" and the sliders outside it
+    ofxPanel gui;
+    ofxButton loadTensorButton, loadStrandsButton, saveTensorButton, saveStrandsButton;
+    ofParameter<bool> showAllImages;
+    ofxIntSlider verticesSlider;
+    ofParameter<bool> showModel;
+    ofxButton maleModelButton, femaleModelButton;
+    ofParameter<ofVec3f> modelPosition;
+    ofxFloatSlider modelScaleSlider, lightRotateSlider;
+    ofParameter<bool> showWireframe, showColliders, showFaceLandmark, showRootNormal, showVisualHull,
+        showTensorFieldZ, showTensorFieldX, selectGrid, showMarkedField, showSmoothName, shapeMatchEnable;
+    ofxIntSlider smoothIterateSlider, rootAngleSlider;
+    ofxFloatSlider gravityRootSlider, scoreFilterSlider, accelThresholdSlider;
+    ofxIntSlider targetVerticesSlider, nPointSlider;
+    ofxButton faceLandmarkButton, shapeMatchingButton, generateTensorsButton, generateStrandsButton,
+        allProcessButton, exportButton;
+    ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
+
+private:
+    void resetTargetVertices(int value);
+};
