@@ -80,13 +80,18 @@ inline ofImage patternImage(int w, int h, int seed = 0) {
 
 inline bool samePixels(const ofImage& a, const ofImage& b) { return a.getPixels() == b.getPixels(); }
 
-// True when every pixel of `image` has colour `c` (alpha compared as the layout reads it).
+// True when every pixel of `image` reads as colour `c` (grey as (v, v, v, 255), colour
+// without alpha with alpha 255).
 inline bool allPixels(const ofImage& image, const ofColor& c) {
     const ofPixels& pix = image.getPixels();
     if (!pix.isAllocated()) return false;
-    for (int y = 0; y < pix.getHeight(); ++y)
-        for (int x = 0; x < pix.getWidth(); ++x)
-            if (pix.getColor(x, y) != c) return false;
+    const int ch = pix.getNumChannels();
+    if (ch == 1 && (c.r != c.g || c.r != c.b || c.a != 255)) return false;
+    if (ch == 3 && c.a != 255) return false;
+    const unsigned char want[4] = {c.r, c.g, c.b, c.a};
+    const unsigned char* p = pix.getData();
+    for (std::size_t i = 0; i < pix.size(); ++i)
+        if (p[i] != want[i % ch]) return false;
     return true;
 }
 
