@@ -1,5 +1,6 @@
 #include "hairModel.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "hairView.h"
@@ -14,7 +15,6 @@ void hairModel::setupGui(int x, int y) {
     collidersLoaded = false;
     modelScale = 20;
     viewImages.assign(8, ofImage());
-    viewPlanes.assign(8, ofPlanePrimitive());
     modelSex = 1;
     landmarksReady = shapeMatched = false;
     strandRoots.clear();

@@ -132,7 +132,7 @@ void ofApp::mouseDragged(int x, int y, int) {
         return;
     }
     if (segmentTool >= 2 && segmentTool <= 5 && imageOpened && insideWorkingImage(float(x), float(y))) {
-        ofVec2f p(float(x), float(y));
+        const ofVec2f p{float(x), float(y)};
         if (segmentTool == 2) fgStroke.push_back(p);
         else if (segmentTool == 3) bgStroke.push_back(p);
         else if (segmentTool == 4) fgFill.push_back(p);
