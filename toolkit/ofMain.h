@@ -2,11 +2,13 @@
 // Everything the application code uses of the toolkit.
 #include "ofConstants.h"
 #include "ofColor.h"
+#include "ofEvents.h"
 #include "ofFileUtils.h"
 #include "ofImage.h"
 #include "ofLog.h"
 #include "ofMatrix3x3.h"
 #include "ofMatrix4x4.h"
+#include "ofParameter.h"
 #include "ofPixels.h"
 #include "ofQuaternion.h"
 #include "ofRectangle.h"
@@ -15,6 +17,7 @@
 #include "ofUtils.h"
 #include "ofVec2f.h"
 #include "ofVec3f.h"
+#include "ofxGui.h"
 #if __has_include("ofGraphics.h")
 #include "ofGraphics.h"
 #endif
