@@ -297,20 +297,25 @@ TEST_F(HairFilterTest, SweepGivesTheRawFloatsOfThePlainAnalysis) {
         in.kernels = &kernels;
         in.addCentre = f.p.iterations > 1;
         in.threads = 3;
-        gaborSweepOutput out;
-        gaborSweep(in, out);
-
-        const std::size_t n = std::size_t(in.width) * in.height;
-        ASSERT_EQ(out.confidence.size(), n);
-        std::size_t floatDiffs = 0, indexDiffs = 0;
-        for (std::size_t p = 0; p < n; ++p) {
-            floatDiffs += std::memcmp(&out.confidence[p], &oracle.lastRawConfidence[p], sizeof(float)) != 0;
-            const int want = oracle.lastBest[p] > 0 ? oracle.lastBestIndex[p] : kGaborNoOrientation;
-            indexDiffs += out.bestIndex[p] != want;
+        // Every vector form this processor runs, each lane width with its own row tails.
+        using form = gaborSweepInput::vectorForm;
+        for (form vf : {form::widest, form::avx512, form::avx2, form::baseline}) {
+            SCOPED_TRACE(int(vf));
+            in.form = vf;
+            gaborSweepOutput out;
+            gaborSweep(in, out);
+            const std::size_t n = std::size_t(in.width) * in.height;
+            ASSERT_EQ(out.confidence.size(), n);
+            std::size_t floatDiffs = 0, indexDiffs = 0;
+            for (std::size_t p = 0; p < n; ++p) {
+                floatDiffs += std::memcmp(&out.confidence[p], &oracle.lastRawConfidence[p], sizeof(float)) != 0;
+                const int want = oracle.lastBest[p] > 0 ? oracle.lastBestIndex[p] : kGaborNoOrientation;
+                indexDiffs += out.bestIndex[p] != want;
+            }
+            EXPECT_EQ(floatDiffs, 0u);
+            EXPECT_EQ(indexDiffs, 0u);
+            EXPECT_EQ(std::memcmp(&out.largest, &oracle.lastLargest, sizeof(float)), 0);
         }
-        EXPECT_EQ(floatDiffs, 0u);
-        EXPECT_EQ(indexDiffs, 0u);
-        EXPECT_EQ(std::memcmp(&out.largest, &oracle.lastLargest, sizeof(float)), 0);
     }
 }
 
@@ -531,7 +536,9 @@ TEST_F(HairFilterTest, PixelsOutsideTheMaskAndConfidenceScale) {
             }
         }
         EXPECT_GT(outside, 100);
-        if (iterations == 1) EXPECT_EQ(largest, 255);
+        if (iterations == 1) {
+            EXPECT_EQ(largest, 255);
+        }
     }
 }
 
@@ -737,7 +744,9 @@ TEST_F(HairFilterTest, UnusableWheelFallsBackToTheGeneratedColours) {
     for (bool present : {false, true}) {
         SCOPED_TRACE(present ? "a 60 x 90 wheel" : "no wheel");
         std::filesystem::remove(dir / "orientcolor.jpg");
-        if (present) ASSERT_TRUE(solid(60, 90, ofColor(9, 9, 9)).save((dir / "orientcolor.jpg").string()));
+        if (present) {
+            ASSERT_TRUE(solid(60, 90, ofColor(9, 9, 9)).save((dir / "orientcolor.jpg").string()));
+        }
         ofSetDataPathRoot(dir.string() + "/");
         hairFilter filter;
         filter.setupFilter();
