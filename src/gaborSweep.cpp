@@ -77,6 +77,9 @@ struct sweepContext {
 
 }  // namespace
 
+// One copy of the vector code per instruction set, chosen at run time. The build never
+// contracts a multiply and an add (-ffp-contract=off), so the fused instructions these sets
+// offer are not used and every lane rounds as the scalar code does.
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl")
 namespace sweepAvx512 {
