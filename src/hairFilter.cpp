@@ -195,6 +195,9 @@ void hairFilter::processOrientation() {
         std::cout << "lock image" << std::endl;
     }
     std::cout << "unlock image" << std::endl;
+    // Results keep the Edited image's layout, but a grey layout could not hold the pure
+    // blue of "no orientation", which would then read as index 0; grey input gives colour results.
+    if (edited.getPixels().getNumChannels() == 1) edited.setImageType(OF_IMAGE_COLOR);
 
     const int w = int(edited.getWidth()), h = int(edited.getHeight());
     const std::size_t pixels = std::size_t(w) * h;

@@ -40,6 +40,10 @@ void ofApp::beginSegmentation() {
         return;
     }
     resetGrabCutMask(workingImage);
+    clearSegmentationMarks();
+}
+
+void ofApp::clearSegmentationMarks() {
     for (int& c : rectCorners) c = 0;
     fgStroke.clear();
     bgStroke.clear();

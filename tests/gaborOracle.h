@@ -62,6 +62,7 @@ public:
         out << "color at 0, 0 = " << E.getColor(0, 0) << std::endl;
         out << "lock image" << std::endl;
         out << "unlock image" << std::endl;
+        if (E.getPixels().getNumChannels() == 1) E.setImageType(OF_IMAGE_COLOR);
         W = int(E.getWidth());
         H = int(E.getHeight());
         ofImage M = binMaskSlot;

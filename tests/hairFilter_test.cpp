@@ -542,6 +542,27 @@ TEST_F(HairFilterTest, PixelsOutsideTheMaskAndConfidenceScale) {
     }
 }
 
+// A grey photo still tells "no orientation" (pure blue) from index 0, and the plain
+// analysis agrees byte for byte.
+TEST_F(HairFilterTest, GreyEditedImageGivesColourResults) {
+    const ofImage colour = randomTexture(24, 20, 7);
+    ofImage grey;
+    grey.setFromPixels(colour.getPixels().withChannels(1));
+    const ofImage mask = maskWithHolesAtBorder(24, 20);
+    hairFilter filter;
+    filter.setupFilter();
+    const gaborOracle::parameters p = params(2, 2, 2, 2);
+    const analysis a = runProduction(filter, grey, mask, p);
+    ASSERT_EQ(a.argmax.getPixels().getNumChannels(), 3);
+    EXPECT_EQ(a.argmax.getColor(0, 0), ofColor(0, 0, 255, 255));  // outside the mask
+    gaborOracle oracle;
+    std::ostringstream ignored;
+    const gaborOracle::result expected = oracle.run(grey, mask, p, ignored);
+    EXPECT_TRUE(a.argmax.getPixels() == expected.argmax.getPixels());
+    EXPECT_TRUE(a.orientation.getPixels() == expected.orientation.getPixels());
+    EXPECT_TRUE(a.confidence.getPixels() == expected.confidence.getPixels());
+}
+
 // Black inside the mask: all 32 responses are 0.
 TEST_F(HairFilterTest, ZeroResponseRegionHasNoOrientation) {
     ofImage image = randomTexture(40, 40, 42);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "appGuiHelpers.h"
 #include "ofApp.h"
 #include "ofMain.h"
 
@@ -64,7 +65,7 @@ TEST(AppFaceVideo, keyUGrabsTheCentreAndWritesANinetyFourFrameVideo) {
     EXPECT_EQ(middle, cv::Vec3b(255, 0, 0));
     EXPECT_EQ(face.at<cv::Vec3b>(719, 539), cv::Vec3b(255, 0, 0));
 
-    for (int i = 0; i < 12000 && app.vidFace->isThreadRunning(); ++i) usleep(10000);
+    appGui::waitIdle(*app.vidFace, 120);
     ASSERT_FALSE(app.vidFace->isThreadRunning());
     EXPECT_EQ(app.vidFace->getState(), 3);
     EXPECT_EQ(app.vidFace->getFrameCount(), 94);

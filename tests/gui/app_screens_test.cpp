@@ -8,33 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "appGuiHelpers.h"
 #include "ofApp.h"
 #include "ofMain.h"
 
 namespace {
 
-std::string artifact(const std::string& name) {
-    std::filesystem::create_directories(TEST_OUTPUT_DIR);
-    return std::string(TEST_OUTPUT_DIR) + "/" + name;
-}
-
-void clickControl(const ofxBaseGui& control) {
-    ofRectangle r = control.getShape();
-    ofTest::click(int(r.x + r.width / 2), int(r.y + r.height / 2));
-    ofTest::stepFrames(1);
-}
+using namespace appGui;
 
 bool grabToPngOk(const std::string& path) { return ofTest::grabToPng(path); }
-
-void waitIdle(ofThread& worker) {
-    for (int i = 0; i < 500 && worker.isThreadRunning(); ++i) usleep(10000);
-}
-
-ofImage grabWindow() {
-    ofImage grab;
-    grab.grabScreen(0, 0, ofGetWidth(), ofGetHeight());
-    return grab;
-}
 
 class AppScreens : public ::testing::Test {
 protected:

@@ -9,35 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "appGuiHelpers.h"
 #include "ofApp.h"
 #include "ofMain.h"
 
 namespace {
 
+using namespace appGui;
+
 const std::string portrait = std::string(SHARED_DIR) + "/photos/portrait.png";
-
-std::string artifact(const std::string& name) {
-    std::filesystem::create_directories(TEST_OUTPUT_DIR);
-    return std::string(TEST_OUTPUT_DIR) + "/" + name;
-}
-
-void clickAt(const ofRectangle& r) {
-    ofTest::click(int(r.x + r.width / 2), int(r.y + r.height / 2));
-    ofTest::stepFrames(1);
-}
-void clickControl(const ofxBaseGui& control) { clickAt(control.getShape()); }
-
-void pressKey(int key) {
-    ofTest::keyPressed(key);
-    ofTest::keyReleased(key);
-    ofTest::stepFrames(1);
-}
-
-ofImage grabWindow() {
-    ofImage grab;
-    grab.grabScreen(0, 0, ofGetWidth(), ofGetHeight());
-    return grab;
-}
 
 class AppWorkflow : public ::testing::Test {
 protected:
@@ -165,7 +145,9 @@ TEST_F(AppWorkflow, grabCutOnThePortraitThenCommitAndAnalysis) {
         for (int x = 0; x < 720; x += 4) {
             bool kept = mask.getColor(x, y).r == 255;
             bool inRect = x >= 180 && x < 540 && y >= 20 && y < 520;
-            if (!inRect) ASSERT_FALSE(kept) << x << ", " << y;
+            if (!inRect) {
+                ASSERT_FALSE(kept) << x << ", " << y;
+            }
             inside += kept;
         }
     EXPECT_GT(inside, 500);
