@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // Hooks between the window/run loop and the drawing code. Not part of ofMain.h.
 
 // Sets the fixed-function state the window starts with (blending on, colour material ...).
@@ -18,3 +19,5 @@ unsigned ofGLContextGeneration();
 void ofGLFlushDeletes();
 // Queues a texture for deletion on the GL thread.
 void ofGLQueueTextureDelete(unsigned int id, unsigned generation);
+// Textures queued for deletion and not yet deleted.
+std::size_t ofGLPendingDeletes();

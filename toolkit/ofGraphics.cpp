@@ -196,6 +196,11 @@ void ofGLQueueTextureDelete(unsigned int id, unsigned generation) {
     deleteQueue().push_back({id, generation});
 }
 
+std::size_t ofGLPendingDeletes() {
+    std::lock_guard<std::mutex> lock(deleteMutex());
+    return deleteQueue().size();
+}
+
 void ofGLFlushDeletes() {
     std::vector<PendingDelete> pending;
     {

@@ -55,41 +55,33 @@ GLenum glModeOf(ofPrimitiveMode m) {
 }
 }  // namespace
 
+// Immediate mode: on Mesa it is several times faster than client-side arrays for the
+// many small meshes the strand layer draws (client arrays are copied per draw call).
 void ofMesh::render(int glMode, bool wire) const {
     if (!ofGLHasContext() || vertices.empty()) return;
     const std::size_t n = vertices.size();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(ofVec3f), vertices.data());
-    bool n_ = useNormals && normals.size() >= n;
-    bool c_ = useColors && colors.size() >= n;
-    bool t_ = useTextures && texCoords.size() >= n;
-    if (n_) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, sizeof(ofVec3f), normals.data());
-    }
-    if (c_) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, sizeof(ofFloatColor), colors.data());
-    }
-    if (t_) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(ofVec2f), texCoords.data());
-    }
+    const bool withNormals = useNormals && normals.size() >= n;
+    const bool withColors = useColors && colors.size() >= n;
+    const bool withTex = useTextures && texCoords.size() >= n;
+    const bool indexed = useIndices && !indices.empty();
+    auto emit = [&](std::size_t i) {
+        if (withNormals) glNormal3fv(&normals[i].x);
+        if (withTex) glTexCoord2fv(&texCoords[i].x);
+        if (withColors) glColor4fv(&colors[i].r);
+        glVertex3fv(&vertices[i].x);
+    };
     if (wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    if (useIndices && !indices.empty()) {
-        glDrawElements(GLenum(glMode), GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glBegin(GLenum(glMode));
+    if (indexed) {
+        for (unsigned int i : indices)
+            if (i < n) emit(i);
     } else {
-        glDrawArrays(GLenum(glMode), 0, GLsizei(n));
+        for (std::size_t i = 0; i < n; ++i) emit(i);
     }
+    glEnd();
     if (wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (n_) glDisableClientState(GL_NORMAL_ARRAY);
-    if (t_) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (c_) {
-        glDisableClientState(GL_COLOR_ARRAY);
-        // A colour array leaves the current colour undefined: restore the drawing colour.
-        ofSetColor(ofGetStyleColor());
-    }
+    // Vertex colours replaced the current colour: restore the drawing colour.
+    if (withColors) ofSetColor(ofGetStyleColor());
 }
 
 void ofMesh::draw() const { render(int(glModeOf(mode)), false); }
