@@ -10,7 +10,7 @@ void ofGLBeginFrame(int width, int height);
 void ofGLEndFrame();
 // True between ofGLBeginFrame and ofGLEndFrame.
 bool ofGLIsDrawing();
-// True while a window with a current GL context exists.
+// True while a window with a GL context exists and the caller is its thread.
 bool ofGLHasContext();
 void ofGLSetHasContext(bool has);
 // Counts the GL contexts made so far: GL names from an earlier context are void.
