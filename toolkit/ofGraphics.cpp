@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ofConstants.h"
@@ -30,6 +31,7 @@ struct GraphicsState {
     std::vector<Style> styleStack;
     ofColor background{200, 200, 200, 255};
     bool hasContext = false;
+    std::thread::id glThread;
     unsigned generation = 0;
     bool drawing = false;
     bool lighting = false;
@@ -54,7 +56,9 @@ std::vector<PendingDelete>& deleteQueue() {
     return q;
 }
 
-bool gl() { return gs().hasContext; }
+// GL only on the thread that owns the context: drawing code that a worker happens to
+// reach does nothing there.
+bool gl() { return gs().hasContext && std::this_thread::get_id() == gs().glThread; }
 
 void applyColor() {
     if (!gl()) return;
@@ -154,9 +158,10 @@ void boxEdges(float x, float y, float z, float h) {
 void ofGLSetHasContext(bool has) {
     if (has && !gs().hasContext) ++gs().generation;
     gs().hasContext = has;
+    gs().glThread = std::this_thread::get_id();
 }
 unsigned ofGLContextGeneration() { return gs().generation; }
-bool ofGLHasContext() { return gs().hasContext; }
+bool ofGLHasContext() { return gl(); }
 bool ofGLIsDrawing() { return gs().drawing; }
 
 void ofGLInitState() {
@@ -194,6 +199,11 @@ void ofGLEndFrame() { gs().drawing = false; }
 void ofGLQueueTextureDelete(unsigned int id, unsigned generation) {
     std::lock_guard<std::mutex> lock(deleteMutex());
     deleteQueue().push_back({id, generation});
+}
+
+std::size_t ofGLPendingDeletes() {
+    std::lock_guard<std::mutex> lock(deleteMutex());
+    return deleteQueue().size();
 }
 
 void ofGLFlushDeletes() {

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the application code uses of the toolkit.
 #include "ofConstants.h"
+#include "of3d.h"
 #include "ofColor.h"
 #include "ofEvents.h"
 #include "ofFileUtils.h"
@@ -8,6 +9,7 @@
 #include "ofLog.h"
 #include "ofMatrix3x3.h"
 #include "ofMatrix4x4.h"
+#include "ofMesh.h"
 #include "ofParameter.h"
 #include "ofPixels.h"
 #include "ofQuaternion.h"
