@@ -15,6 +15,7 @@ void hairModel::setupGui(int x, int y) {
     collidersLoaded = false;
     modelScale = 20;
     viewImages.assign(8, ofImage());
+    viewPlanes.assign(8, ofPlanePrimitive());
     modelSex = 1;
     landmarksReady = shapeMatched = false;
     strandRoots.clear();

@@ -62,6 +62,8 @@ public:
     ofxPanel& getPanel() { return gui; }
 
     // 3D view
+    ofEasyCam camera;
+    ofLight light;
     float viewYaw = 0;
     std::vector<ofVec3f> selectedCellVectors;
     // orientation volume, indexed [row band from the top][depth][column]
@@ -73,12 +75,15 @@ public:
     // view images
     int imageWidth = 0, imageHeight = 0;
     std::vector<ofImage> viewImages;
+    std::vector<ofPlanePrimitive> viewPlanes;
     // strands
     std::vector<std::vector<ofVec3f>> strands, smoothStrands, cutStrands, exportStrands;
+    std::vector<ofMesh> strandMeshes;
     std::vector<std::string> trackingReport;
     std::vector<int> strandCutIndex;
     std::vector<ofVec3f> strandRoots;
     // head model
+    ofMesh headMesh, growthMesh;
     std::vector<ofVec3f> objVertices, vertexNormals;
     std::vector<int> objFaceIndices;
     bool modelLoaded = false;
@@ -87,10 +92,12 @@ public:
     // colliders
     std::vector<float> colliderRadii;
     std::vector<ofVec3f> colliderCenters;
+    std::vector<ofSpherePrimitive> colliders;
     std::vector<std::vector<int>> colliderLinks;
     bool collidersLoaded = false;
     // placement
     float modelScale = 0;
+    ofMesh headMesh1Base, headMesh0Base, placedHeadMesh1;
     // landmarks and fit
     ofVec3f headTranslation[3], headRotation[3];
     std::vector<std::pair<std::vector<ofVec2f>, std::vector<ofVec3f>>> viewLandmarks;
