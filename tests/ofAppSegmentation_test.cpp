@@ -712,8 +712,8 @@ TEST_F(grabCutTest, OkWritesNothingIntoRunningWorkers) {
     app.vidFace->getMutex().lock();
     app.filter->startWorker();
     app.vidFace->startWorker();
-    ASSERT_TRUE(app.filter->isThreadRunning());
-    ASSERT_TRUE(app.vidFace->isThreadRunning());
+    EXPECT_TRUE(app.filter->isThreadRunning());
+    EXPECT_TRUE(app.vidFace->isThreadRunning());
     app.okPressed();
     EXPECT_EQ(int(app.views[3]->getState()), 2);
     EXPECT_EQ(int(app.filter->getState()), 0);
