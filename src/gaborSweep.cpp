@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 #include <thread>
 
 namespace {
@@ -76,11 +77,18 @@ struct sweepContext {
 
 }  // namespace
 
+// One copy of the vector code per instruction set, chosen at run time. The build never
+// contracts a multiply and an add (-ffp-contract=off), so the fused instructions these sets
+// offer are not used and every lane rounds as the scalar code does.
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl")
 namespace sweepAvx512 {
 constexpr int kLanes = 8;
 constexpr int kGroup = 16;
+typedef __m512d laneDoubles;
+typedef __m256 laneFloats;
+static inline laneDoubles widen(laneFloats f) { return _mm512_maskz_cvtps_pd(0xFF, f); }
+static inline laneFloats narrow(laneDoubles d) { return _mm512_maskz_cvtpd_ps(0xFF, d); }
 #include "gaborSweepBody.h"
 }  // namespace sweepAvx512
 #pragma GCC pop_options
@@ -90,13 +98,21 @@ constexpr int kGroup = 16;
 namespace sweepAvx2 {
 constexpr int kLanes = 4;
 constexpr int kGroup = 8;
+typedef __m256d laneDoubles;
+typedef __m128 laneFloats;
+static inline laneDoubles widen(laneFloats f) { return _mm256_cvtps_pd(f); }
+static inline laneFloats narrow(laneDoubles d) { return _mm256_cvtpd_ps(d); }
 #include "gaborSweepBody.h"
 }  // namespace sweepAvx2
 #pragma GCC pop_options
 
 namespace sweepBase {
-constexpr int kLanes = 4;
-constexpr int kGroup = 4;
+constexpr int kLanes = 2;
+constexpr int kGroup = 8;
+typedef double laneDoubles __attribute__((vector_size(kLanes * sizeof(double))));
+typedef float laneFloats __attribute__((vector_size(kLanes * sizeof(float))));
+static inline laneDoubles widen(laneFloats f) { return __builtin_convertvector(f, laneDoubles); }
+static inline laneFloats narrow(laneDoubles d) { return __builtin_convertvector(d, laneFloats); }
 #include "gaborSweepBody.h"
 }  // namespace sweepBase
 
@@ -149,11 +165,14 @@ void gaborSweep(const gaborSweepInput& in, gaborSweepOutput& out) {
                            kh,            tapTable.data(), in.addCentre, out.bestIndex.data(),
                            out.confidence.data()};
 
-    void (*row)(const sweepContext&, int) = sweepBase::sweepRow;
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+    const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    using form = gaborSweepInput::vectorForm;
+    void (*row)(const sweepContext&, int) = sweepBase::sweepRow;
+    if (hasAvx512 && (in.form == form::widest || in.form == form::avx512))
         row = sweepAvx512::sweepRow;
-    else if (__builtin_cpu_supports("avx2"))
+    else if (hasAvx2 && in.form != form::baseline)
         row = sweepAvx2::sweepRow;
 
     gaborParallelFor(h, in.threads, [&](int y) { row(ctx, y); });

@@ -25,6 +25,9 @@ struct gaborSweepInput {
     // Later passes add the pass input at the pixel to its confidence.
     bool addCentre = false;
     int threads = 1;
+    // The vector form to use; the widest the processor offers unless one is asked for (a
+    // form the processor lacks falls back to the widest it has).
+    enum class vectorForm { widest, avx512, avx2, baseline } form = vectorForm::widest;
 };
 
 struct gaborSweepOutput {

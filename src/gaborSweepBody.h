@@ -1,10 +1,8 @@
 // The vector part of the Gabor sweep. gaborSweep.cpp includes this file once per
-// instruction set, inside a namespace that defines kLanes (pixels per vector) and kGroup
-// (kernels accumulated together, bounded by the registers of that instruction set), under
-// the matching target options. Deliberately without include guard.
-
-typedef double laneDoubles __attribute__((vector_size(kLanes * sizeof(double))));
-typedef float laneFloats __attribute__((vector_size(kLanes * sizeof(float))));
+// instruction set, inside a namespace that defines kLanes (pixels per vector), kGroup
+// (kernels accumulated together, bounded by the registers of that instruction set), the
+// vector types laneDoubles and laneFloats and their conversions widen and narrow, under the
+// matching target options. Deliberately without include guard.
 
 // The responses of kLanes neighbouring pixels of one row to all 32 kernels. Each lane keeps
 // its own single-precision running sum, rounded after every tap in tap order, exactly as a
@@ -13,6 +11,7 @@ static inline void accumulateBlock(const double* origin, std::size_t stride, int
                                    const double* taps, float* sums) {
     for (int g0 = 0; g0 < 32; g0 += kGroup) {
         laneFloats acc[kGroup];
+#pragma GCC unroll 32
         for (int g = 0; g < kGroup; ++g) acc[g] = laneFloats{};
         const double* tap = taps + g0;
         for (int r = 0; r < kh; ++r) {
@@ -20,12 +19,14 @@ static inline void accumulateBlock(const double* origin, std::size_t stride, int
             for (int c = 0; c < kw; ++c, tap += 32) {
                 laneDoubles p;
                 __builtin_memcpy(&p, row + c, sizeof p);
+#pragma GCC unroll 32
                 for (int g = 0; g < kGroup; ++g) {
-                    const laneDoubles sum = __builtin_convertvector(acc[g], laneDoubles) + p * tap[g];
-                    acc[g] = __builtin_convertvector(sum, laneFloats);
+                    const laneDoubles sum = widen(acc[g]) + p * tap[g];
+                    acc[g] = narrow(sum);
                 }
             }
         }
+#pragma GCC unroll 32
         for (int g = 0; g < kGroup; ++g) __builtin_memcpy(sums + (g0 + g) * kLanes, &acc[g], sizeof(laneFloats));
     }
 }

@@ -31,15 +31,10 @@ ofImage makeOrientationWheel(int size) {
     ofImage wheel;
     wheel.allocate(size, size, OF_IMAGE_COLOR);
     const double centre = size * 0.5;
-    const double radius = size * 0.5;
     const double degrees = 180.0 / 3.141592653589793;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
-            if (dx * dx + dy * dy > radius * radius) {
-                wheel.setColor(x, y, ofColor(255, 255, 255, 255));
-                continue;
-            }
             wheel.setColor(x, y, hueColor(2.0 * std::atan2(dy, dx) * degrees));
         }
     }

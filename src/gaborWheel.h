@@ -14,8 +14,8 @@ constexpr int kOrientWheelSize = 101;
 
 // The wheel as generated (before any JPEG compression): a size x size RGB image whose pixel
 // (x, y) has full saturation and value and the hue 2 atan2(dy, dx), (dx, dy) the offset of
-// the pixel centre from the image centre; pixels farther than size / 2 from the centre are
-// white. data/orientcolor.jpg is this image saved by tools/datagen/makeOrientColor.
+// the pixel centre from the image centre. The colours fill the whole square, so that no edge
+// lies near the circle the analysis reads and the JPEG file keeps them. data/orientcolor.jpg is this image saved by tools/datagen/makeOrientColor.
 ofImage makeOrientationWheel(int size = kOrientWheelSize);
 
 // True when the analysis may read the wheel: it extends 40 pixels from its centre in every
