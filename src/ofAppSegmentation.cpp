@@ -165,8 +165,10 @@ void ofApp::mouseReleased(int x, int y, int) {
 }
 
 void ofApp::applyRectangleToMask() {
+    // Named so that a failed check reads "!mask.empty()" on the console.
+    const cv::Mat& mask = grabCutMask;
     try {
-        CV_Assert(!grabCutMask.empty());
+        CV_Assert(!mask.empty());
     } catch (const cv::Exception& e) {
         reportOpenCvError("applyRectangleToMask", e);
         return;
