@@ -1,5 +1,6 @@
 #include "hairModel.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "hairView.h"

@@ -15,6 +15,9 @@ class hairVidFace : public ofThread {
 public:
     static constexpr int framesPerSecond = 20;
 
+    // A video being written is finished before the worker goes.
+    ~hairVidFace() override { waitForThread(false); }
+
     void setFaceImage(ofImage image);
     void setFolder(const std::string& f) { folder = f; }
     void setViewIndex(int index) { viewIndex = index; }

@@ -66,13 +66,7 @@ void ofApp::setup() {
     backButton.setPosition(W / 2.0f - 250, 0.875f * H);
     backButton.addListener(this, &ofApp::backPressed, 200);
     segmentOrigin.set(300.0f, 100.0f);
-    for (int& c : rectCorners) c = 0;
-    fgStroke.clear();
-    bgStroke.clear();
-    fgFill.clear();
-    bgFill.clear();
-    fgPolygons.clear();
-    bgPolygons.clear();
+    clearSegmentationMarks();
 
     // Main screen.
     imageModeButton.setup("Image Mode");

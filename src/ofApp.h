@@ -141,6 +141,7 @@ public:
 
 private:
     void selectDisplayMode(std::uint8_t mode);
+    void clearSegmentationMarks();
     void handGaborParameters();
     void drawSegmentationScreen();
     void drawMainScreen();

@@ -40,6 +40,10 @@ void ofApp::beginSegmentation() {
         return;
     }
     resetGrabCutMask(workingImage);
+    clearSegmentationMarks();
+}
+
+void ofApp::clearSegmentationMarks() {
     for (int& c : rectCorners) c = 0;
     fgStroke.clear();
     bgStroke.clear();
@@ -132,7 +136,7 @@ void ofApp::mouseDragged(int x, int y, int) {
         return;
     }
     if (segmentTool >= 2 && segmentTool <= 5 && imageOpened && insideWorkingImage(float(x), float(y))) {
-        ofVec2f p(float(x), float(y));
+        const ofVec2f p{float(x), float(y)};
         if (segmentTool == 2) fgStroke.push_back(p);
         else if (segmentTool == 3) bgStroke.push_back(p);
         else if (segmentTool == 4) fgFill.push_back(p);
@@ -161,8 +165,10 @@ void ofApp::mouseReleased(int x, int y, int) {
 }
 
 void ofApp::applyRectangleToMask() {
+    // Named so that a failed check reads "!mask.empty()" on the console.
+    const cv::Mat& mask = grabCutMask;
     try {
-        CV_Assert(!grabCutMask.empty());
+        CV_Assert(!mask.empty());
     } catch (const cv::Exception& e) {
         reportOpenCvError("applyRectangleToMask", e);
         return;

@@ -60,6 +60,9 @@ public:
     // Drawing (needs a GL context; the texture is made on demand).
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
+    // Binds the image's texture (made on demand) for textured drawing; unbind ends it.
+    void bind() const;
+    void unbind() const;
     // Reads a window region (top-left origin, window pixels) into this image as RGB.
     void grabScreen(int x, int y, int w, int h);
 

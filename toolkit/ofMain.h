@@ -1,12 +1,16 @@
 #pragma once
 // Everything the application code uses of the toolkit.
 #include "ofConstants.h"
+#include "of3d.h"
 #include "ofColor.h"
+#include "ofEvents.h"
 #include "ofFileUtils.h"
 #include "ofImage.h"
 #include "ofLog.h"
 #include "ofMatrix3x3.h"
 #include "ofMatrix4x4.h"
+#include "ofMesh.h"
+#include "ofParameter.h"
 #include "ofPixels.h"
 #include "ofQuaternion.h"
 #include "ofRectangle.h"
@@ -15,6 +19,7 @@
 #include "ofUtils.h"
 #include "ofVec2f.h"
 #include "ofVec3f.h"
+#include "ofxGui.h"
 #if __has_include("ofGraphics.h")
 #include "ofGraphics.h"
 #endif

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ofConstants.h"
+#include "ofEvents.h"
+#include "ofVec2f.h"
+
+enum ofWindowMode { OF_WINDOW, OF_FULLSCREEN };
+
+// The application object the run loop drives. Every handler is an empty default.
+class ofBaseApp {
+public:
+    ofBaseApp() = default;
+    ofBaseApp(const ofBaseApp&) = delete;
+    ofBaseApp& operator=(const ofBaseApp&) = delete;
+    virtual ~ofBaseApp() = default;
+
+    virtual void setup() {}
+    virtual void update() {}
+    virtual void draw() {}
+    virtual void exit() {}
+    virtual void windowResized(int w, int h) { (void)w; (void)h; }
+    virtual void keyPressed(int key) { (void)key; }
+    virtual void keyReleased(int key) { (void)key; }
+    virtual void mouseMoved(int x, int y) { (void)x; (void)y; }
+    virtual void mouseDragged(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void mousePressed(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void mouseReleased(int x, int y, int button) { (void)x; (void)y; (void)button; }
+    virtual void dragEvent(ofDragInfo info) { (void)info; }
+};
+
+// Opens the GL 2.1 window (windowed or full screen on the primary monitor).
+void ofSetupOpenGL(int w, int h, ofWindowMode mode);
+// Takes ownership of `app`: registers its handlers (priority OF_EVENT_ORDER_APP), calls
+// setup, then runs frames (update, draw, event polling) until Escape, the close button or
+// ofExit ends the loop; then calls the exit handler once, closes the window, deletes the
+// application and returns 0.
+int ofRunApp(ofBaseApp* app);
+
+// The window's size; before a window exists, the size asked for (1680 x 1050 by default).
+int ofGetWidth();
+int ofGetHeight();
+// Index of the current frame (0 for the first); events handled after a frame's draw
+// (polled or injected) see the number of that frame.
+std::uint64_t ofGetFrameNum();
+// Frames per second, averaged over the recent frames.
+float ofGetFrameRate();
+// Ends the run loop after the current frame.
+void ofExit();
+// Last pointer position seen by the event dispatch.
+int ofGetMouseX();
+int ofGetMouseY();
+bool ofGetMousePressed(int button = -1);
+
+// Test seams: they enter the same dispatch as the window's own callbacks.
+namespace ofTest {
+// Creates the window if there is none; false when no display is available.
+bool openWindow(int w = 1680, int h = 1050);
+bool hasWindow();
+// Registers the application's handlers and calls its setup; no loop, no ownership.
+void startApp(ofBaseApp* app);
+// Runs n frames of update, draw, buffer swap and event polling.
+void stepFrames(int n = 1);
+void keyPressed(int key);
+void keyReleased(int key);
+void mouseMoved(int x, int y);
+void mousePressed(int x, int y, int button = 0);
+void mouseDragged(int x, int y, int button = 0);
+void mouseReleased(int x, int y, int button = 0);
+// Press and release at one point.
+void click(int x, int y);
+// Window-manager close request (the close button); ends a running loop like Escape does.
+bool requestClose();
+// Whether the loop has been asked to end (Escape, close button, ofExit).
+bool closeRequested();
+// Saves the whole window as PNG.
+bool grabToPng(const std::string& path);
+// Runs the started application's exit handler once and unregisters it; the window stays.
+void stopApp();
+}  // namespace ofTest

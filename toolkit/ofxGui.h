@@ -1,0 +1,289 @@
+#pragma once
+// The panel GUI: buttons, toggles, int and float sliders, the 3-vector slider and panels
+// that stack them and save their values. Controls take the mouse after the application's
+// own handlers (their listeners run at OF_EVENT_ORDER_AFTER_APP), and only while they are
+// shown: a control reacts only if it was drawn in the current or the previous frame.
+// Layout, values and the settings file need no window; only draw() touches GL.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofColor.h"
+#include "ofEvents.h"
+#include "ofParameter.h"
+#include "ofRectangle.h"
+#include "ofVec2f.h"
+#include "ofVec3f.h"
+
+namespace pugi {
+class xml_node;
+}
+
+class ofxBaseGui {
+public:
+    ofxBaseGui();
+    ofxBaseGui(const ofxBaseGui& other);
+    ofxBaseGui& operator=(const ofxBaseGui& other);
+    virtual ~ofxBaseGui();
+
+    virtual void setPosition(float x, float y);
+    void setPosition(const ofVec2f& p) { setPosition(p.x, p.y); }
+    ofVec2f getPosition() const { return {b.x, b.y}; }
+    ofRectangle getShape() const { return b; }
+    float getWidth() const { return b.width; }
+    float getHeight() const { return b.height; }
+    virtual void setSize(float w, float h);
+
+    void setBackgroundColor(const ofColor& c) { backgroundColor = c; }
+    ofColor getBackgroundColor() const { return backgroundColor; }
+    void setFillColor(const ofColor& c) { fillColor = c; }
+    ofColor getFillColor() const { return fillColor; }
+    void setTextColor(const ofColor& c) { textColor = c; }
+    ofColor getTextColor() const { return textColor; }
+
+    const std::string& getName() const { return name; }
+    virtual void setName(const std::string& n) { name = n; }
+
+    // Draws the control and records the frame it was drawn in.
+    void draw();
+    // Drawn in the current or the previous frame, so it takes the mouse.
+    bool isLive() const;
+
+    // Values kept in the settings file under the control's label; buttons keep none.
+    virtual bool hasSavedValue() const { return false; }
+    virtual void saveSettings(pugi::xml_node& parent) const;
+    // A value read back is set as a user change would set it (its listeners run).
+    virtual void loadSettings(const pugi::xml_node& parent);
+
+    static void setDefaultWidth(float w);
+    static void setDefaultHeight(float h);
+    static float getDefaultWidth();
+    static float getDefaultHeight();
+
+    // The element name a label is saved under: characters that XML names cannot hold
+    // become "_", and a leading digit, "-" or "." gets a "_" before it.
+    static std::string escapeName(const std::string& label);
+
+protected:
+    virtual void render() = 0;
+    // Mouse handling of a live control; return true to take the event. Once a press was
+    // taken, the drags and the release that follow come to the same control.
+    virtual bool onPressed(float x, float y, int button) { (void)x; (void)y; (void)button; return false; }
+    virtual void onDragged(float x, float y, int button) { (void)x; (void)y; (void)button; }
+    virtual void onReleased(float x, float y, int button) { (void)x; (void)y; (void)button; }
+
+    // Shared drawing pieces.
+    void drawBackground() const;
+    void drawText(const std::string& text, float x, float y) const;
+
+    ofRectangle b;
+    std::string name;
+    ofColor backgroundColor{0, 0, 0, 255};
+    ofColor fillColor{128, 128, 128, 255};
+    ofColor textColor{255, 255, 255, 255};
+    ofColor borderColor{120, 120, 120, 255};
+
+private:
+    void registerMouse();
+    bool handlePressed(ofMouseEventArgs& a);
+    bool handleDragged(ofMouseEventArgs& a);
+    bool handleReleased(ofMouseEventArgs& a);
+    std::int64_t lastDrawnFrame = -10;
+    bool captured = false;
+    std::vector<ofEventListener> mouseListeners;
+};
+
+class ofxButton : public ofxBaseGui {
+public:
+    ofxButton* setup(const std::string& name, float w = getDefaultWidth(), float h = getDefaultHeight());
+    template <class C> void addListener(C* obj, void (C::*m)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        triggerEvent.add(obj, m, priority);
+    }
+    template <class C> void removeListener(C* obj, void (C::*m)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        triggerEvent.remove(obj, m, priority);
+    }
+    // Raised once per click: a press and a release both inside the button.
+    ofEvent<void> triggerEvent;
+    bool isPressed() const { return pressed; }
+
+protected:
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+    void onDragged(float x, float y, int button) override;
+    void onReleased(float x, float y, int button) override;
+
+private:
+    bool pressed = false;
+};
+
+class ofxToggle : public ofxBaseGui {
+public:
+    ofxToggle* setup(const std::string& name, bool v, float w = getDefaultWidth(), float h = getDefaultHeight());
+    // Shows and switches the given parameter (which it shares).
+    ofxToggle* setup(ofParameter<bool>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
+    operator bool() const { return value.get(); }
+    ofxToggle& operator=(bool v) { value = v; return *this; }
+    ofParameter<bool>& getParameter() { return value; }
+    template <class C> void addListener(C* obj, void (C::*m)(bool&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.addListener(obj, m, priority);
+    }
+    template <class C> void removeListener(C* obj, void (C::*m)(bool&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.removeListener(obj, m, priority);
+    }
+    void setName(const std::string& n) override { name = n; value.setName(n); }
+
+    bool hasSavedValue() const override { return true; }
+    void saveSettings(pugi::xml_node& parent) const override;
+    void loadSettings(const pugi::xml_node& parent) override;
+
+protected:
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+
+private:
+    ofParameter<bool> value;
+};
+
+template <class T> class ofxSlider : public ofxBaseGui {
+public:
+    ofxSlider* setup(const std::string& name, T v, T min, T max, float w = getDefaultWidth(), float h = getDefaultHeight());
+    // Shows and changes the given parameter (which it shares), in its range.
+    ofxSlider* setup(ofParameter<T>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
+    operator T() const { return value.get(); }
+    ofxSlider& operator=(T v) { value = v; return *this; }
+    ofParameter<T>& getParameter() { return value; }
+    T getMin() const { return value.getMin(); }
+    T getMax() const { return value.getMax(); }
+    void setMin(T v) { value.setMin(v); }
+    void setMax(T v) { value.setMax(v); }
+    template <class C> void addListener(C* obj, void (C::*m)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.addListener(obj, m, priority);
+    }
+    template <class C> void removeListener(C* obj, void (C::*m)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.removeListener(obj, m, priority);
+    }
+    void setName(const std::string& n) override { name = n; value.setName(n); }
+
+    // The value a press or drag at window x sets: its share of the width across the range
+    // (clamped; int sliders round to the nearest whole number).
+    T valueAt(float x) const;
+
+    bool hasSavedValue() const override { return true; }
+    void saveSettings(pugi::xml_node& parent) const override;
+    void loadSettings(const pugi::xml_node& parent) override;
+
+protected:
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+    void onDragged(float x, float y, int button) override;
+
+private:
+    ofParameter<T> value;
+};
+
+using ofxIntSlider = ofxSlider<int>;
+using ofxFloatSlider = ofxSlider<float>;
+
+// Three float sliders "x", "y", "z" under the parameter's name, over one vector parameter:
+// a press or drag on a row sets that component and notifies the vector's listeners.
+template <class V> class ofxVecSlider_ : public ofxBaseGui {
+public:
+    ofxVecSlider_* setup(const std::string& name, const V& v, const V& min, const V& max,
+                         float w = getDefaultWidth(), float h = getDefaultHeight());
+    ofxVecSlider_* setup(ofParameter<V>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
+    operator const V&() const { return value.get(); }
+    ofxVecSlider_& operator=(const V& v) { value = v; return *this; }
+    ofParameter<V>& getParameter() { return value; }
+    template <class C> void addListener(C* obj, void (C::*m)(V&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.addListener(obj, m, priority);
+    }
+    template <class C> void removeListener(C* obj, void (C::*m)(V&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+        value.removeListener(obj, m, priority);
+    }
+    void setName(const std::string& n) override { name = n; value.setName(n); }
+    void setSize(float w, float h) override;
+    // Window rectangle of component row i (0 x, 1 y, 2 z).
+    ofRectangle getRowShape(int i) const;
+    // The component value a press at window x on row i sets.
+    float componentAt(int i, float x) const;
+
+    bool hasSavedValue() const override { return true; }
+    void saveSettings(pugi::xml_node& parent) const override;
+    void loadSettings(const pugi::xml_node& parent) override;
+
+protected:
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+    void onDragged(float x, float y, int button) override;
+    void onReleased(float x, float y, int button) override;
+
+private:
+    void setComponent(int i, float x);
+    ofParameter<V> value;
+    float rowHeight = 18;
+    int activeRow = -1;
+};
+
+using ofxVec3Slider = ofxVecSlider_<ofVec3f>;
+
+// A titled column of controls, 200 wide, stacked top to bottom in the order added. Its
+// header carries a load icon and a save icon for the panel's settings file.
+class ofxPanel : public ofxBaseGui {
+public:
+    ofxPanel();
+    ofxPanel(const ofxPanel&) = delete;
+    ofxPanel& operator=(const ofxPanel&) = delete;
+    ~ofxPanel() override;
+
+    ofxPanel* setup(const std::string& name = "", const std::string& filename = "settings.xml", float x = 10, float y = 10);
+    // Adds a control the caller owns.
+    void add(ofxBaseGui* control);
+    // Adds a control the panel makes (and owns) for the parameter.
+    void add(ofParameter<bool>& p);
+    void add(ofParameter<int>& p);
+    void add(ofParameter<float>& p);
+    void add(ofParameter<ofVec3f>& p);
+    void clear();
+
+    ofxBaseGui* getControl(const std::string& name) const;
+    std::size_t getNumControls() const { return controls.size(); }
+    ofxBaseGui* getControl(std::size_t i) const { return i < controls.size() ? controls[i] : nullptr; }
+
+    void setPosition(float x, float y) override;
+    void setSize(float w, float h) override;
+    using ofxBaseGui::setPosition;
+
+    const std::string& getFilename() const { return filename; }
+    // Writes the panel's values into the file (other panels' values in it stay); the
+    // name is resolved against the data folder.
+    bool saveToFile(const std::string& filename);
+    // Reads the panel's values back and sets them into the controls.
+    bool loadFromFile(const std::string& filename);
+
+    // Window rectangles of the header icons.
+    ofRectangle getLoadIconShape() const;
+    ofRectangle getSaveIconShape() const;
+
+    bool hasSavedValue() const override { return true; }
+    void saveSettings(pugi::xml_node& parent) const override;
+    void loadSettings(const pugi::xml_node& parent) override;
+
+protected:
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+
+private:
+    void layout();
+    std::string filename = "settings.xml";
+    std::vector<ofxBaseGui*> controls;
+    std::vector<std::unique_ptr<ofxBaseGui>> owned;
+    float headerHeight = 18;
+};
+
+// Panels and groups are the same here.
+using ofxGuiGroup = ofxPanel;
+
+extern template class ofxSlider<int>;
+extern template class ofxSlider<float>;
+extern template class ofxVecSlider_<ofVec3f>;
