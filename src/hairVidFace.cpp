@@ -65,7 +65,9 @@ void hairVidFace::makeVideo() {
     }
     cv::Mat C;
     int width = int(float(faceImage.cols) * 1080.0f / float(faceImage.rows));
-    cv::resize(faceImage, C, cv::Size(width, 1080), 0, 0, cv::INTER_LINEAR);
+    // A photo more than 1080 times as high as it is wide would scale to no column at all,
+    // which OpenCV refuses with an exception that would end the program from this thread.
+    cv::resize(faceImage, C, cv::Size(std::max(width, 1), 1080), 0, 0, cv::INTER_LINEAR);
     std::cout << "commanded" << std::endl;
     ofPipedProcess encoder;
     bool opened = encoder.open(encoderArguments(videoPath));

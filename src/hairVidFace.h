@@ -1,6 +1,7 @@
 #pragma once
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ private:
     void writeFrame(const cv::Mat& image, int cx, int cy);
     void launchDetector();
 
-    std::uint8_t state = 0;
+    // Written by the worker thread at the end of a video and polled by the GUI thread.
+    std::atomic<std::uint8_t> state{0};
     cv::Mat faceImage;
     std::string folder;
     std::string videoPath;
