@@ -26,8 +26,7 @@ void hairVidFace::startWorker() {
 
 void hairVidFace::threadedFunction() {
     while (isThreadRunning()) {
-        lock();
-        unlock();
+        if (lock()) unlock();
         makeVideo();
         if (state == 3) {
             launchDetector();
