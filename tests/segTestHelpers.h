@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "appTestHelpers.h"
 #include "ofImage.h"
 
 namespace segtest {
@@ -67,14 +68,8 @@ inline bool waitFor(const std::function<bool()>& done, double seconds = 60.0) {
     return true;
 }
 
-// A plain colour image of w x h.
-inline ofImage solidImage(int w, int h, const ofColor& c, ofImageType type = OF_IMAGE_COLOR) {
-    ofImage image;
-    image.allocate(w, h, type);
-    image.setColor(c);
-    return image;
-}
-
+using apptest::solidImage;
+using apptest::samePixels;
 // A textured disc on a differently textured background: reddish speckle inside the
 // circle of radius r around (cx, cy), blue-green speckle outside. Fixed seed.
 inline bool insideDisc(int x, int y, int cx, int cy, int r) {
@@ -105,15 +100,5 @@ inline ofImage discImage(int w, int h, int cx, int cy, int r, unsigned seed = 7)
     return image;
 }
 
-inline bool samePixels(const ofImage& a, const ofImage& b) {
-    const ofPixels& pa = a.getPixels();
-    const ofPixels& pb = b.getPixels();
-    if (pa.getWidth() != pb.getWidth() || pa.getHeight() != pb.getHeight()) return false;
-    if (pa.getNumChannels() != pb.getNumChannels()) return false;
-    const std::size_t n = std::size_t(pa.getWidth()) * pa.getHeight() * pa.getNumChannels();
-    for (std::size_t i = 0; i < n; ++i)
-        if (pa.getData()[i] != pb.getData()[i]) return false;
-    return true;
-}
 
 }  // namespace segtest
