@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "bumpyEllipsoid.h"
+
 struct benchMesh {
     std::vector<float> vertices;  // x, y, z per vertex, plus one float of padding at the end
     std::vector<unsigned int> faces;
@@ -14,41 +16,17 @@ struct benchMesh {
     unsigned int triangleCount() const { return unsigned(faces.size() / 3); }
 };
 
-// A bumpy ellipsoid of head size in pixel units (radii about 150, 180 and 165): a cube whose
-// faces are split into k x k quads, pushed out onto the surface. Points on a cube edge are
-// computed from the same numbers by both faces, so the surface is closed without cracks.
+// A bumpy ellipsoid of head size in pixel units (radii about 150, 180 and 165).
 // k = 91 gives 99,372 triangles.
 inline benchMesh makeHeadMesh(int k) {
     benchMesh m;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int sign = -1; sign <= 1; sign += 2) {
-            const unsigned int base = unsigned(m.vertices.size() / 3);
-            for (int i = 0; i <= k; ++i) {
-                for (int j = 0; j <= k; ++j) {
-                    double p[3];
-                    p[axis] = sign;
-                    p[(axis + 1) % 3] = double(2 * i - k) / k;
-                    p[(axis + 2) % 3] = double(2 * j - k) / k;
-                    const double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-                    const double u[3] = {p[0] / len, p[1] / len, p[2] / len};
-                    const double r = 150.0 * (1.0 + 0.04 * std::sin(9 * u[0]) * std::sin(11 * u[1] + 1) *
-                                                        std::sin(7 * u[2] + 2));
-                    const double scale[3] = {1.0, 1.2, 1.1};
-                    for (int a = 0; a < 3; ++a) {
-                        const float x = float(scale[a] * r * u[a]);
-                        m.vertices.push_back(x);
-                        m.extent[a] = std::max(m.extent[a], std::fabs(x));
-                    }
-                }
-            }
-            for (int i = 0; i < k; ++i) {
-                for (int j = 0; j < k; ++j) {
-                    const unsigned int a = base + i * (k + 1) + j, b = a + (k + 1), c = b + 1, d = a + 1;
-                    m.faces.insert(m.faces.end(), {a, b, c, a, c, d});
-                }
-            }
+    m.faces = makeBumpyEllipsoid(k, {150.0, 0.04, {9, 11, 7}}, [&](float x, float y, float z) {
+        const float v[3] = {x, y, z};
+        for (int a = 0; a < 3; ++a) {
+            m.vertices.push_back(v[a]);
+            m.extent[a] = std::max(m.extent[a], std::fabs(v[a]));
         }
-    }
+    });
     m.vertices.push_back(0.0f);  // lets a 16-byte load of the last vertex stay in the array
     return m;
 }

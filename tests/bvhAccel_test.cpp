@@ -1,3 +1,4 @@
+#include "bumpyEllipsoid.h"
 #include "bvhAccel.h"
 
 #include <gtest/gtest.h>
@@ -57,35 +58,9 @@ Mesh makeBox(const float lo[3], const float hi[3]) {
     return m;
 }
 
-// A closed, bumpy, ellipsoidal surface: a cube whose faces are split into k x k quads,
-// pushed out onto the surface. Points on a cube edge are computed from the same numbers
-// by both faces, so the neighbouring faces share bit-identical vertices and the surface has
-// no cracks.
 Mesh makeBumpySphere(int k, float radius) {
     Mesh m;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int sign = -1; sign <= 1; sign += 2) {
-            const unsigned int base = unsigned(m.vertices.size() / 3);
-            for (int i = 0; i <= k; ++i) {
-                for (int j = 0; j <= k; ++j) {
-                    double p[3];
-                    p[axis] = sign;
-                    p[(axis + 1) % 3] = double(2 * i - k) / k;
-                    p[(axis + 2) % 3] = double(2 * j - k) / k;
-                    const double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-                    const double ux = p[0] / len, uy = p[1] / len, uz = p[2] / len;
-                    const double r = radius * (1.0 + 0.05 * std::sin(5 * ux) * std::sin(7 * uy + 1) * std::sin(3 * uz + 2));
-                    m.addVertex(float(1.0 * r * ux), float(1.2 * r * uy), float(1.1 * r * uz));
-                }
-            }
-            for (int i = 0; i < k; ++i) {
-                for (int j = 0; j < k; ++j) {
-                    const unsigned int a = base + i * (k + 1) + j, b = a + (k + 1), c = b + 1, d = a + 1;
-                    m.faces.insert(m.faces.end(), {a, b, c, a, c, d});
-                }
-            }
-        }
-    }
+    m.faces = makeBumpyEllipsoid(k, {radius, 0.05, {5, 7, 3}}, [&](float x, float y, float z) { m.addVertex(x, y, z); });
     return m;
 }
 

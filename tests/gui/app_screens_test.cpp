@@ -18,35 +18,9 @@ using namespace appGui;
 
 bool grabToPngOk(const std::string& path) { return ofTest::grabToPng(path); }
 
-class AppScreens : public ::testing::Test {
+class AppScreens : public AppWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ofTest::openWindow(1680, 1050));
-        folder = std::filesystem::temp_directory_path() / ("app_screens_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        ofSetDataPathRoot(folder.string());
-        dialogs = std::make_shared<ofScriptedDialogProvider>();
-        ofSetDialogProvider(dialogs);
-        app = std::make_unique<ofApp>();
-        ofTest::startApp(app.get());
-        ofTest::stepFrames(2);
-    }
-    void TearDown() override {
-        ofTest::stopApp();
-        app.reset();
-        ofSetDialogProvider(nullptr);
-        std::filesystem::remove_all(folder);
-    }
-    void toMainScreen() {
-        dialogs->push((folder / "head").string());
-        clickControl(app->newProjectButton);
-        ASSERT_EQ(app->imageState, ofApp::mainScreen);
-        ofTest::stepFrames(2);
-    }
-
-    std::filesystem::path folder;
-    std::shared_ptr<ofScriptedDialogProvider> dialogs;
-    std::unique_ptr<ofApp> app;
+    AppScreens() : AppWindowTest("app_screens") {}
 };
 
 TEST_F(AppScreens, startScreenShowsItsThreeButtonsAndExitDoesNothing) {

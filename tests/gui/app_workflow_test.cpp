@@ -19,30 +19,15 @@ using namespace appGui;
 
 const std::string portrait = std::string(SHARED_DIR) + "/photos/portrait.png";
 
-class AppWorkflow : public ::testing::Test {
+class AppWorkflow : public AppWindowTest {
 protected:
+    AppWorkflow() : AppWindowTest("app_workflow", DATA_DIR) {}
     void SetUp() override {
-        ASSERT_TRUE(ofTest::openWindow(1680, 1050));
-        folder = std::filesystem::temp_directory_path() / ("app_workflow_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        ofSetDataPathRoot(std::string(DATA_DIR));
-        dialogs = std::make_shared<ofScriptedDialogProvider>();
-        ofSetDialogProvider(dialogs);
-        app = std::make_unique<ofApp>();
-        ofTest::startApp(app.get());
-        ofTest::stepFrames(2);
-        dialogs->push((folder / "head").string());
-        clickControl(app->newProjectButton);
-        ASSERT_EQ(app->imageState, ofApp::mainScreen);
+        AppWindowTest::SetUp();
+        toMainScreen();
         // No face videos in these tests: every landmark flag set.
         app->landmarkReady = {true, true, true};
         ofTest::stepFrames(2);
-    }
-    void TearDown() override {
-        ofTest::stopApp();
-        app.reset();
-        ofSetDialogProvider(nullptr);
-        std::filesystem::remove_all(folder);
     }
     void openPhoto(const std::string& path) {
         dialogs->push(path);
@@ -53,10 +38,6 @@ protected:
         ofTest::click(100 + 322 * (view % 4) + 150, 120 + 443 * (view / 4) + 200);
         ofTest::stepFrames(2);
     }
-
-    std::filesystem::path folder;
-    std::shared_ptr<ofScriptedDialogProvider> dialogs;
-    std::unique_ptr<ofApp> app;
 };
 
 TEST_F(AppWorkflow, photosDisplayModesAndTheEnlargedViewWithItsInspector) {
