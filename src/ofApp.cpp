@@ -177,6 +177,11 @@ void ofApp::update() {
         }
         filter->setState(5);
     }
+    // A run that failed published nothing: its view is no longer with the worker.
+    if (!filter->isThreadRunning() && filter->getState() == 0) {
+        int k = filter->getViewIndex();
+        if (k >= 0 && k < 8 && views[k]->isProcessing()) views[k]->setProcessing(false);
+    }
 
     for (int i = 0; i < 3; ++i) {
         if (!landmarkReady[i] && vidFace->getState() == 2 && !vidFace->isThreadRunning()) vidFace->startWorker();
@@ -238,7 +243,7 @@ void ofApp::keyReleased(int key) {
             if (!filter->isThreadRunning()) {
                 filter->loadFromView(*views[2]);
                 handGaborParameters();
-                filter->processOrientation();
+                filter->processOrientationSafely();
             }
             break;
         case 'h': recalculateOrientPressed(); break;

@@ -330,6 +330,9 @@ template <class T> void ofxSlider<T>::loadSettings(const pugi::xml_node& parent)
     pugi::xml_node node = parent.child(escapeName(name).c_str());
     double v = 0;
     if (!node || !parseNumber(node.child_value(), v)) return;
+    // A hand-edited file may hold anything; the control's range is what its readers rely on.
+    double lo = double(value.getMin()), hi = double(value.getMax());
+    v = std::clamp(v, std::min(lo, hi), std::max(lo, hi));
     if constexpr (std::is_integral<T>::value) value = T(std::llround(v));
     else value = T(v);
 }
@@ -431,7 +434,8 @@ template <class V> void ofxVecSlider_<V>::loadSettings(const pugi::xml_node& par
         double c = 0;
         pugi::xml_node cn = node.child(labels[i]);
         if (cn && parseNumber(cn.child_value(), c)) {
-            v[i] = float(c);
+            double lo = value.getMin()[i], hi = value.getMax()[i];
+            v[i] = float(std::clamp(c, std::min(lo, hi), std::max(lo, hi)));
             any = true;
         }
     }
