@@ -1,4 +1,5 @@
 // Project folder and files, and photo input.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
@@ -169,7 +170,8 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     image.load(result.getPath());
     if (image.isAllocated()) {
         float ratio = image.getWidth() / image.getHeight();
-        image.resize(int(double(ratio) * 720.0), 720);
+        // A photo more than 720 times as high as it is wide keeps one column.
+        image.resize(std::max(int(double(ratio) * 720.0), 1), 720);
     }
     views[currentView]->setOriginal(image);
     lastImageWidth = int(image.getWidth());
