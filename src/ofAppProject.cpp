@@ -29,6 +29,28 @@ std::string folderOf(const ofFileDialogResult& result) {
     return path.substr(0, path.size() - name.size());
 }
 
+// Larger images cannot be held through the analysis and the 3D stage.
+constexpr long long maxImageSide = 16384;
+constexpr long long maxImagePixels = 64LL * 1000 * 1000;
+
+bool imageSizeAllowed(long long w, long long h) {
+    return w <= maxImageSide && h <= maxImageSide && w * h <= maxImagePixels;
+}
+
+void reportTooLarge(const std::string& path, long long w, long long h) {
+    std::cout << "Image too large, not loaded: " << path << " (" << w << " x " << h << "; at most " << maxImageSide
+              << " pixels a side and " << maxImagePixels / 1000000 << " megapixels)" << std::endl;
+}
+
+// The size check before the pixels are decoded; a file whose header cannot be read is left
+// to the loader, which reports it.
+bool fileSizeAllowed(const std::string& path) {
+    int w = 0, h = 0;
+    if (!ofImage::readSize(path, w, h) || imageSizeAllowed(w, h)) return true;
+    reportTooLarge(path, w, h);
+    return false;
+}
+
 // The orientation worker may be armed outside the frame update only while its thread is
 // idle and no finished run waits to be collected.
 void armWorker(hairFilter* filter) {
@@ -112,6 +134,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
         ofDirectory dir(projectFolder + slotFolders[slot]);
         dir.listDir();
         for (std::size_t k = 0; k < dir.size() && k < 8; ++k) {
+            if (!fileSizeAllowed(dir.getPath(k))) continue;
             ofImage image;
             image.load(dir.getPath(k));
             hairView* view = views[k];
@@ -166,12 +189,19 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     ofLogVerbose() << "The file exists - now checking the type via file extension";
     std::string ext = ofToUpper(ofFilePath::getFileExt(result.getName()));
     if (ext != "JPG" && ext != "PNG") return;
+    if (!fileSizeAllowed(result.getPath())) return;
     ofImage image;
     image.load(result.getPath());
     if (image.isAllocated()) {
         float ratio = image.getWidth() / image.getHeight();
         // A photo more than 720 times as high as it is wide keeps one column.
-        image.resize(std::max(int(double(ratio) * 720.0), 1), 720);
+        const int width = std::max(int(double(ratio) * 720.0), 1);
+        // A very wide photo would become too wide once scaled.
+        if (!imageSizeAllowed(width, 720)) {
+            reportTooLarge(result.getPath(), width, 720);
+            return;
+        }
+        image.resize(width, 720);
     }
     views[currentView]->setOriginal(image);
     lastImageWidth = int(image.getWidth());

@@ -105,6 +105,21 @@ bool ofImage_<unsigned char>::load(const std::string& path) {
     return ok;
 }
 
+bool ofImage_<unsigned char>::readSize(const std::string& path, int& width, int& height) {
+    initFreeImage();
+    std::string full = ofToDataPath(path);
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
+    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
+    int flags = FreeImage_FIFSupportsNoPixels(fif) ? FIF_LOAD_NOPIXELS : 0;
+    FIBITMAP* bmp = FreeImage_Load(fif, full.c_str(), flags);
+    if (!bmp) return false;
+    width = int(FreeImage_GetWidth(bmp));
+    height = int(FreeImage_GetHeight(bmp));
+    FreeImage_Unload(bmp);
+    return true;
+}
+
 bool ofImage_<unsigned char>::save(const std::string& path) const {
     initFreeImage();
     std::string full = ofToDataPath(path);
