@@ -159,7 +159,10 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
             }
         }
     }
-    armWorker(filter);
+    // Unlike the other arming events, a load makes the worker ready whatever it holds:
+    // results left by the debug key "g" belong to no loaded view and would overwrite one.
+    // (A load runs from the start screen, where the worker's thread has never started.)
+    if (!filter->isThreadRunning()) filter->setState(5);
 
     const int landmarkViews[3] = {0, 1, 7};
     for (int f = 0; f < 3; ++f) {

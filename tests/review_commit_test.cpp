@@ -64,4 +64,21 @@ TEST_F(LoadedProjectTest, OkWithoutAGrabCutResultCommitsNothing) {
     expectViewZeroAsLoaded();
 }
 
+TEST_F(LoadedProjectTest, GThenLoadDropsTheKeysResultsInsteadOfStoringThemInViewZero) {
+    // "g" on the start screen analyses the still empty view 2 and leaves results waiting.
+    {
+        CoutCapture quiet;
+        app.keyReleased('g');
+    }
+    ASSERT_EQ(app.filter->getState(), 3);
+    load();
+    EXPECT_EQ(app.filter->getState(), 5);
+    app.imageState = ofApp::mainScreen;
+    {
+        CoutCapture quiet;
+        for (int i = 0; i < 3; ++i) app.update();
+    }
+    expectViewZeroAsLoaded();
+}
+
 }  // namespace
