@@ -1,5 +1,6 @@
 // Project folder and files, and photo input.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -65,6 +66,9 @@ std::string ofApp::viewName(int index) {
 }
 
 bool ofApp::fileExists(const std::string& path) {
+    // An input stream opens a folder too on this platform; only a regular file counts.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream file(path);
     return file.is_open();
 }
