@@ -109,7 +109,13 @@ void ofApp::saveProjectPressed() {
                 case 5: image = views[i]->getOrientation(); break;
                 default: image = views[i]->getConfidence(); break;
             }
-            image.save(folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png");
+            const std::string path = folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png";
+            // An empty slot is not written and is no failure. A file that cannot be written
+            // ends the save; its earlier version stays whole on disk.
+            if (image.isAllocated() && !image.save(path)) {
+                std::cout << "Save Project failed: could not write " << path << std::endl;
+                return;
+            }
         }
     }
     std::cout << "Save Project Successful" << std::endl;

@@ -149,11 +149,11 @@ TEST_F(ProjectTest, SaveWithNothingOpenedWritesOnlyTheMarker) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"empty.txt"});
 }
 
-TEST_F(ProjectTest, SaveIntoAnUnwritableFolderIsNotReportedAndEndsNormally) {
+TEST_F(ProjectTest, SaveIntoAnUnwritableFolderIsReportedAndEndsNormally) {
     app.views[0]->setOriginal(patternImage(6, 8));
     writeTextFile(dir.file("plain"), "x");
     std::string out = saveProject(dir.file("plain/proj"));
-    EXPECT_EQ(out, "Save Project Successful\n");
+    EXPECT_EQ(out, "Save Project failed: could not write " + dir.file("plain/Original/00_Front.png") + "\n");
     EXPECT_EQ(app.imageState, ofApp::startScreen);
 }
 
