@@ -9,13 +9,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "appTestHelpers.h"
 #include "ofApp.h"
+#include "ofxGui.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
@@ -135,6 +138,98 @@ TEST(ProjectSave, ASaveOntoAFullDiskReportsFailureAndKeepsTheEarlierFilesLoadabl
         CHILD_CHECK(kept + replaced == 8);
         CHILD_CHECK(said.find(ofApp::viewName(replaced)) != std::string::npos);  // the first file not written
         CHILD_CHECK(!leftoverTemporaries(dir.path()));
+        return failures;
+    });
+    if (result == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    EXPECT_EQ(result, 0);
+}
+
+// --- the panels' settings file ------------------------------------------------------------
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TwoPanels {
+    ofxPanel image, gabor;
+    ofParameter<bool> larger{"Larger Size", false};
+    ofxIntSlider iterations;
+    TwoPanels() {
+        image.setup("Image", "settings.xml");
+        image.add(larger);
+        gabor.setup("Gabor Parameters", "settings.xml");
+        gabor.add(iterations.setup("Gabor Iterations", 3, 1, 10));
+    }
+};
+
+class SettingsSave : public ::testing::Test {
+protected:
+    void SetUp() override { ofSetDataPathRoot(dir.path()); }
+    void TearDown() override { ofSetDataPathRoot(DATA_DIR); }
+    TempDir dir;
+};
+
+TEST_F(SettingsSave, AnUnreadableFileIsMovedAsideNotOverwritten) {
+    const std::vector<std::string> unreadable = {"<settings><Image><Larger_Size>1</Larger_Size></Ima",
+                                                 "", "not xml at all", "<other><Image/></other>"};
+    for (const std::string& text : unreadable) {
+        SCOPED_TRACE(text);
+        fs::remove(dir.file("settings.xml.bad"));
+        writeTextFile(dir.file("settings.xml"), text);
+        TwoPanels p;
+        p.iterations = 7;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(p.gabor.saveToFile("settings.xml"));
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(countOf(said, "\n"), 1) << said;
+        EXPECT_NE(said.find("moved aside"), std::string::npos) << said;
+        EXPECT_EQ(fileText(dir.file("settings.xml.bad")), text);
+        p.iterations = 1;
+        ASSERT_TRUE(p.gabor.loadFromFile("settings.xml"));
+        EXPECT_EQ(int(p.iterations), 7);
+    }
+}
+
+TEST_F(SettingsSave, ASaveOntoAFullDiskLeavesTheFileAsItWas) {
+    const int result = inFullableTmpfs(dir.path(), "64k", [&] {
+        int failures = 0;
+        TwoPanels p;
+        p.larger = true;
+        p.iterations = 9;
+        CHILD_CHECK(p.image.saveToFile("settings.xml"));
+        CHILD_CHECK(p.gabor.saveToFile("settings.xml"));
+        const std::string before = fileText(dir.file("settings.xml"));
+        {
+            // Fill the file system to the last byte.
+            std::ofstream filler(dir.file("filler"), std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size())) {
+            }
+            filler.clear();
+            filler.close();
+            std::ofstream tail(dir.file("filler2"), std::ios::binary);
+            while (tail.put('x')) {
+            }
+        }
+        p.larger = false;
+        p.iterations = 2;
+        testing::internal::CaptureStderr();
+        const bool saved = p.image.saveToFile("settings.xml");
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::fprintf(stderr, "full-disk save said: %s", said.c_str());
+        CHILD_CHECK(!saved);
+        CHILD_CHECK(said.find("couldn't save settings") != std::string::npos);
+        CHILD_CHECK(fileText(dir.file("settings.xml")) == before);
+        CHILD_CHECK(!fs::exists(dir.file("settings.xml.bad")));
+        CHILD_CHECK(!leftoverTemporaries(dir.path()));
+        // Both panels still read their values back.
+        CHILD_CHECK(p.image.loadFromFile("settings.xml"));
+        CHILD_CHECK(p.gabor.loadFromFile("settings.xml"));
+        CHILD_CHECK(p.larger.get());
+        CHILD_CHECK(int(p.iterations) == 9);
         return failures;
     });
     if (result == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";

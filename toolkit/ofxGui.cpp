@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "ofAppRunner.h"
@@ -593,17 +594,34 @@ constexpr const char* kRootTag = "settings";
 bool ofxPanel::saveToFile(const std::string& file) {
     std::string path = ofToDataPath(file);
     pugi::xml_document doc;
-    if (std::filesystem::exists(path)) {
-        if (!doc.load_file(path.c_str()) || !doc.child(kRootTag)) doc.reset();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        // The other panels' values live in the same file: one that cannot be read is kept
+        // aside for the user rather than overwritten.
+        if (!doc.load_file(path.c_str()) || !doc.child(kRootTag)) {
+            doc.reset();
+            const std::string aside = path + ".bad";
+            std::error_code mv;
+            std::filesystem::rename(path, aside, mv);
+            if (mv) {
+                ofLogError("ofxPanel") << "couldn't read \"" << path << "\" nor move it aside: " << mv.message()
+                                       << "; settings not saved";
+                return false;
+            }
+            ofLogWarning("ofxPanel") << "couldn't read \"" << path << "\": moved aside to \"" << aside << "\"";
+        }
     }
     pugi::xml_node root = doc.child(kRootTag);
     if (!root) root = doc.append_child(kRootTag);
     saveSettings(root);
-    std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (!doc.save_file(path.c_str(), "  ")) {
-        ofLogError("ofxPanel") << "couldn't save settings to \"" << path << "\"";
+    std::ostringstream text;
+    doc.save(text, "  ");
+    const std::string bytes = text.str();
+    std::string why;
+    if (!ofWriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+        ofLogError("ofxPanel") << "couldn't save settings to \"" << path << "\": " << why;
         return false;
     }
     return true;
