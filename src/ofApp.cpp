@@ -223,17 +223,26 @@ void ofApp::showOrientConfPressed() { selectDisplayMode(8); }
 
 void ofApp::faceVideoFromKey(int viewIndex, bool fromGrab) {
     if (vidFace->isThreadRunning()) return;
-    ofImage face;
+    auto handOver = [this, viewIndex](const ofImage& face) {
+        vidFace->setFaceImage(face);
+        vidFace->setFolder(projectFolder);
+        vidFace->setViewIndex(viewIndex);
+        vidFace->startWorker();
+    };
     if (fromGrab) {
-        face.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
-    } else {
-        face = views[viewIndex]->getOriginal();
-        if (!face.isAllocated()) return;
+        // Keys are handled after the swap; the grab waits for the end of the next frame's
+        // drawing, when the back buffer holds what is about to be shown.
+        ofRunAfterDraw([this, handOver] {
+            if (!vidFace || vidFace->isThreadRunning()) return;
+            ofImage grab;
+            grab.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
+            handOver(grab);
+        });
+        return;
     }
-    vidFace->setFaceImage(face);
-    vidFace->setFolder(projectFolder);
-    vidFace->setViewIndex(viewIndex);
-    vidFace->startWorker();
+    ofImage face = views[viewIndex]->getOriginal();
+    if (!face.isAllocated()) return;
+    handOver(face);
 }
 
 void ofApp::keyReleased(int key) {
