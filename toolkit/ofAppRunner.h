@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ std::uint64_t ofGetFrameNum();
 float ofGetFrameRate();
 // Ends the run loop after the current frame.
 void ofExit();
+// Runs `fn` once on this thread at the end of the next frame's drawing, before the buffers
+// swap, where a screen grab reads what the frame drew. Dropped when the application exits.
+void ofRunAfterDraw(std::function<void()> fn);
 // Last pointer position seen by the event dispatch.
 int ofGetMouseX();
 int ofGetMouseY();

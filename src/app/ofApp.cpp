@@ -177,6 +177,11 @@ void ofApp::update() {
         }
         filter->setState(5);
     }
+    // A run that failed published nothing: its view is no longer with the worker.
+    if (!filter->isThreadRunning() && filter->getState() == 0) {
+        int k = filter->getViewIndex();
+        if (k >= 0 && k < 8 && views[k]->isProcessing()) views[k]->setProcessing(false);
+    }
 
     for (int i = 0; i < 3; ++i) {
         if (!landmarkReady[i] && vidFace->getState() == 2 && !vidFace->isThreadRunning()) vidFace->startWorker();
@@ -218,17 +223,26 @@ void ofApp::showOrientConfPressed() { selectDisplayMode(8); }
 
 void ofApp::faceVideoFromKey(int viewIndex, bool fromGrab) {
     if (vidFace->isThreadRunning()) return;
-    ofImage face;
+    auto handOver = [this, viewIndex](const ofImage& face) {
+        vidFace->setFaceImage(face);
+        vidFace->setFolder(projectFolder);
+        vidFace->setViewIndex(viewIndex);
+        vidFace->startWorker();
+    };
     if (fromGrab) {
-        face.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
-    } else {
-        face = views[viewIndex]->getOriginal();
-        if (!face.isAllocated()) return;
+        // Keys are handled after the swap; the grab waits for the end of the next frame's
+        // drawing, when the back buffer holds what is about to be shown.
+        ofRunAfterDraw([this, handOver] {
+            if (!vidFace || vidFace->isThreadRunning()) return;
+            ofImage grab;
+            grab.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
+            handOver(grab);
+        });
+        return;
     }
-    vidFace->setFaceImage(face);
-    vidFace->setFolder(projectFolder);
-    vidFace->setViewIndex(viewIndex);
-    vidFace->startWorker();
+    ofImage face = views[viewIndex]->getOriginal();
+    if (!face.isAllocated()) return;
+    handOver(face);
 }
 
 void ofApp::keyReleased(int key) {
@@ -238,7 +252,7 @@ void ofApp::keyReleased(int key) {
             if (!filter->isThreadRunning()) {
                 filter->loadFromView(*views[2]);
                 handGaborParameters();
-                filter->processOrientation();
+                filter->processOrientationSafely();
             }
             break;
         case 'h': recalculateOrientPressed(); break;

@@ -1,4 +1,6 @@
 // Project folder and files, and photo input.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -28,6 +30,28 @@ std::string folderOf(const ofFileDialogResult& result) {
     return path.substr(0, path.size() - name.size());
 }
 
+// Larger images cannot be held through the analysis and the 3D stage.
+constexpr long long maxImageSide = 16384;
+constexpr long long maxImagePixels = 64LL * 1000 * 1000;
+
+bool imageSizeAllowed(long long w, long long h) {
+    return w <= maxImageSide && h <= maxImageSide && w * h <= maxImagePixels;
+}
+
+void reportTooLarge(const std::string& path, long long w, long long h) {
+    std::cout << "Image too large, not loaded: " << path << " (" << w << " x " << h << "; at most " << maxImageSide
+              << " pixels a side and " << maxImagePixels / 1000000 << " megapixels)" << std::endl;
+}
+
+// The size check before the pixels are decoded; a file whose header cannot be read is left
+// to the loader, which reports it.
+bool fileSizeAllowed(const std::string& path) {
+    int w = 0, h = 0;
+    if (!ofImage::readSize(path, w, h) || imageSizeAllowed(w, h)) return true;
+    reportTooLarge(path, w, h);
+    return false;
+}
+
 // The orientation worker may be armed outside the frame update only while its thread is
 // idle and no finished run waits to be collected.
 void armWorker(hairFilter* filter) {
@@ -42,6 +66,9 @@ std::string ofApp::viewName(int index) {
 }
 
 bool ofApp::fileExists(const std::string& path) {
+    // An input stream opens a folder too on this platform; only a regular file counts.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream file(path);
     return file.is_open();
 }
@@ -82,7 +109,13 @@ void ofApp::saveProjectPressed() {
                 case 5: image = views[i]->getOrientation(); break;
                 default: image = views[i]->getConfidence(); break;
             }
-            image.save(folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png");
+            const std::string path = folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png";
+            // An empty slot is not written and is no failure. A file that cannot be written
+            // ends the save; its earlier version stays whole on disk.
+            if (image.isAllocated() && !image.save(path)) {
+                std::cout << "Save Project failed: could not write " << path << std::endl;
+                return;
+            }
         }
     }
     std::cout << "Save Project Successful" << std::endl;
@@ -111,6 +144,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
         ofDirectory dir(projectFolder + slotFolders[slot]);
         dir.listDir();
         for (std::size_t k = 0; k < dir.size() && k < 8; ++k) {
+            if (!fileSizeAllowed(dir.getPath(k))) continue;
             ofImage image;
             image.load(dir.getPath(k));
             hairView* view = views[k];
@@ -135,7 +169,10 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
             }
         }
     }
-    armWorker(filter);
+    // Unlike the other arming events, a load makes the worker ready whatever it holds:
+    // results left by the debug key "g" belong to no loaded view and would overwrite one.
+    // (A load runs from the start screen, where the worker's thread has never started.)
+    if (!filter->isThreadRunning()) filter->setState(5);
 
     const int landmarkViews[3] = {0, 1, 7};
     for (int f = 0; f < 3; ++f) {
@@ -165,11 +202,19 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     ofLogVerbose() << "The file exists - now checking the type via file extension";
     std::string ext = ofToUpper(ofFilePath::getFileExt(result.getName()));
     if (ext != "JPG" && ext != "PNG") return;
+    if (!fileSizeAllowed(result.getPath())) return;
     ofImage image;
     image.load(result.getPath());
     if (image.isAllocated()) {
         float ratio = image.getWidth() / image.getHeight();
-        image.resize(int(double(ratio) * 720.0), 720);
+        // A photo more than 720 times as high as it is wide keeps one column.
+        const int width = std::max(int(double(ratio) * 720.0), 1);
+        // A very wide photo would become too wide once scaled.
+        if (!imageSizeAllowed(width, 720)) {
+            reportTooLarge(result.getPath(), width, 720);
+            return;
+        }
+        image.resize(width, 720);
     }
     views[currentView]->setOriginal(image);
     lastImageWidth = int(image.getWidth());

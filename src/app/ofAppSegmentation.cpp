@@ -292,6 +292,12 @@ void ofApp::runGrabCut() {
 
 void ofApp::okPressed() {
     imageState = mainScreen;
+    // Without a GrabCut result there is nothing to commit: empty images would wipe the
+    // view's segmentation and, with it, its analysis results.
+    if (!segmentedImage.isAllocated() || !binMaskImage.isAllocated()) {
+        std::cout << "Nothing committed: no GrabCut result yet (press j to run GrabCut)" << std::endl;
+        return;
+    }
     hairView* view = views[currentView];
     view->setSegmented(segmentedImage);
     view->setBinMask(binMaskImage);

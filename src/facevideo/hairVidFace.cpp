@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <mutex>
 
@@ -31,7 +32,17 @@ void hairVidFace::startWorker() {
 void hairVidFace::threadedFunction() {
     while (isThreadRunning()) {
         if (lock()) unlock();
-        makeVideo();
+        // An exception must not leave the thread; a failed job writes no video, launches no
+        // detector and drops its photo (state 0), so the frame update does not retry it.
+        try {
+            makeVideo();
+        } catch (const std::exception& e) {
+            failJob(e.what());
+            return;
+        } catch (...) {
+            failJob("unknown error");
+            return;
+        }
         if (state == 3) {
             launchDetector();
             stopThread();
@@ -48,6 +59,15 @@ std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) 
 std::vector<std::string> hairVidFace::detectorArguments(const std::string& f, const std::string& video, int index) {
     std::string out = f + "det_face/out_of_0" + std::to_string(index);
     return {"OpenFace/FeatureExtraction", "-f", video, "-q", "-of", out, "-ov", out + ".mp4"};
+}
+
+void hairVidFace::failJob(const std::string& why) {
+    encoderProcess = nullptr;
+    frameBuffer.clear();
+    frameBuffer.shrink_to_fit();
+    state = 0;
+    std::cout << "Face video failed, nothing written: " << why << std::endl;
+    stopThread();
 }
 
 void hairVidFace::launchDetector() {

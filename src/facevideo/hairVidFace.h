@@ -48,6 +48,7 @@ private:
     void panZoomShot(const cv::Mat& image, float a, float b, float z0, float z1, float seconds, float fps);
     void writeFrame(const cv::Mat& image, int cx, int cy);
     void launchDetector();
+    void failJob(const std::string& why);
 
     // Written by the worker thread at the end of a video and polled by the GUI thread.
     std::atomic<std::uint8_t> state{0};

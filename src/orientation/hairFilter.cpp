@@ -1,6 +1,7 @@
 #include "hairFilter.h"
 
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -69,6 +70,14 @@ void hairFilter::setupFilter() {
 }
 
 void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float lam, int sub, int iters) {
+    // Such values would size the kernels negatively or fill them with NaN, and a NaN never
+    // equals the bank's remembered set, so the bank would be emptied at every kernel.
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (hx < 0 || hy < 0 || sub < 1 || !positive(sx) || !positive(sy) || !positive(lam)) {
+        std::cout << "Gabor parameters refused (sizes " << hx << ", " << hy << ", sigmas " << sx << ", " << sy
+                  << ", lambda " << lam << ", sub " << sub << "); the previous ones are kept" << std::endl;
+        return;
+    }
     halfSizeX = hx;
     halfSizeY = hy;
     sigmaX = sx;
@@ -116,9 +125,29 @@ void hairFilter::threadedFunction() {
     while (isThreadRunning()) {
         // Waits only while the GUI thread copies a result.
         if (lock()) unlock();
-        processOrientation();
+        if (!processOrientationSafely()) {
+            stopThread();
+            return;
+        }
         if (state == 3) stopThread();
     }
+}
+
+bool hairFilter::processOrientationSafely() {
+    // An exception must not leave the thread (it would end the program); a failed run
+    // publishes nothing and leaves the worker not ready (0), so the same inputs are not
+    // retried until the application arms it again.
+    try {
+        processOrientation();
+        return true;
+    } catch (const std::exception& e) {
+        state = 0;
+        std::cout << "Orientation analysis failed, nothing published: " << e.what() << std::endl;
+    } catch (...) {
+        state = 0;
+        std::cout << "Orientation analysis failed, nothing published" << std::endl;
+    }
+    return false;
 }
 
 double hairFilter::gaborSample(double x, double y, double theta, double sx, double sy, double psi, double f, int n) {

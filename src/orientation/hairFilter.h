@@ -61,6 +61,9 @@ public:
 
     // The whole analysis on the stored inputs; publishes the results and sets state 3.
     void processOrientation();
+    // The analysis with any exception caught: on failure one line is printed, nothing is
+    // published, the state becomes 0 and false is returned.
+    bool processOrientationSafely();
 
     // The real part of the Gabor function at tap (x, y) integrated over the unit square
     // around it with n x n sub-samples; theta in radians.

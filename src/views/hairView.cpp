@@ -1,5 +1,7 @@
 #include "hairView.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -165,6 +167,10 @@ bool hairView::hitTest(int x, int y) {
 }
 
 void hairView::loadLandmarks(const std::string& path) {
+    // A folder opens as an input stream on this platform and would read as a file without
+    // data lines.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
     std::ifstream file(path);
     if (!file.is_open()) return;
     std::cout << "Open file Successful" << std::endl;
@@ -182,6 +188,9 @@ void hairView::loadLandmarks(const std::string& path) {
             for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
                 if (field >= 10 && field <= 151) {
                     float v = std::stof(line.substr(pos, comma - pos));
+                    // "nan" and "inf" convert without complaint but are no coordinates.
+                    if (std::isnan(v)) throw std::invalid_argument("stof");
+                    if (std::isinf(v)) throw std::out_of_range("stof");
                     if (field >= 16 && field <= 83) {
                         float x = float(double(v) / 3 * 2 - (1280 - imageWidth) * 0.5);
                         landmarks[field - 16].x = sx * x;

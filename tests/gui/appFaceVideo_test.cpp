@@ -56,6 +56,7 @@ TEST(AppFaceVideo, keyUGrabsTheCentreAndWritesANinetyFourFrameVideo) {
 
     ofTest::keyPressed('u');
     ofTest::keyReleased('u');
+    ofTest::stepFrames(1);  // the grab is taken at the end of the next frame's drawing
     ASSERT_EQ(app.vidFace->getViewIndex(), 1);
     const cv::Mat& face = app.vidFace->getFaceImage();
     ASSERT_EQ(face.cols, 540);
