@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "colliderFit.h"
-#include "headVec.h"
+#include "headGenerator.h"
 
 struct ObjFileObject {
     std::string name;
@@ -96,10 +96,4 @@ inline std::vector<Sphere> readColliderSpheres(const std::string& path) {
         s.push_back(sp);
     }
     return s;
-}
-
-inline Vec3 vertexMean(const std::vector<Vec3>& v) {
-    Vec3 m;
-    for (const Vec3& p : v) m += p;
-    return v.empty() ? m : m / double(v.size());
 }

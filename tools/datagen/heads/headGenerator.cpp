@@ -7,16 +7,22 @@
 #include "landmarkTemplate.h"
 #include "sphereWrap.h"
 
+Vec3 vertexMean(const std::vector<Vec3>& v) {
+    Vec3 m;
+    for (const Vec3& p : v) m += p;
+    return v.empty() ? m : m / double(v.size());
+}
+
 Vec3 defaultPlacement(const Vec3& p, const Vec3& c0) { return (p - c0) * kDefaultScale + kDefaultPosition; }
 
 Vec3 headMiddle(const TriMesh& head, const std::vector<Vec3>& landmarks) {
-    if (head.vertices.empty() || landmarks.size() < 9) return {};
+    if (head.vertices.empty() || landmarks.size() < 28) return {};
     Vec3 lo = head.vertices[0], hi = lo;
     for (const Vec3& v : head.vertices) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    return {0.5 * (lo.x + hi.x), 0.5 * (hi.y + landmarks[8].y), 0.5 * (lo.z + hi.z)};
+    return {0.5 * (lo.x + hi.x), 0.5 * (hi.y + landmarks[8].y), 0.5 * (lo.z + landmarks[27].z)};
 }
 
 HeadData buildHead(const HeadBuild& build, const Hairline& hairline, const std::string& sex) {
@@ -29,18 +35,39 @@ HeadData buildHead(const HeadBuild& build, const Hairline& hairline, const std::
         d.head, [&](const Vec3& p) { return headDistance(build, p); },
         [&](const Vec3& p) { return projectToHead(build, p); }, wrap);
 
-    std::vector<int> source;
-    d.scalp = extractSubmesh(d.head, scalpTriangles(d.head, hairline), source);
-
     d.landmarks = faceLandmarks(build, d.head);
+
+    // The default placement must put the middle of the head on the views' turning axis and
+    // in the middle of the view. Model space is centred on the scalp, so the hairline sets
+    // where the head lands: raising the nape moves the placed head back and down, lowering
+    // the front hairline moves it back and up. Solve for both (nested bisections).
+    const Vec3 middle = headMiddle(d.head, d.landmarks);
+    std::vector<int> source;
+    auto placed = [&](double frontDrop, double napeRaise) {
+        d.scalp = extractSubmesh(d.head, scalpTriangles(d.head, shiftedHairline(hairline, frontDrop, napeRaise)), source);
+        return defaultPlacement(middle, vertexMean(d.scalp.vertices));
+    };
+    auto napeFor = [&](double frontDrop) {
+        double lo = -1.5, hi = 1.5;
+        for (int i = 0; i < 12; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (placed(frontDrop, mid).z > 0 ? lo : hi) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double lo = -1.0, hi = 1.0;
+    for (int i = 0; i < 10; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (placed(mid, napeFor(mid)).y < 0 ? lo : hi) = mid;
+    }
+    d.frontDrop = 0.5 * (lo + hi);
+    d.napeRaise = napeFor(d.frontDrop);
+    placed(d.frontDrop, d.napeRaise);
     d.colliders = fitColliders(build, d.head, 0.5);
 
     // File coordinates put the scalp's vertex mean at the origin, so that model space
     // (the loaded meshes centred on the scalp's centroid) is the file's own.
-    Vec3 mean;
-    for (const Vec3& v : d.scalp.vertices) mean += v;
-    mean = mean / double(d.scalp.vertices.size());
-    d.offset = mean * -1.0;
+    d.offset = vertexMean(d.scalp.vertices) * -1.0;
 
     for (const Vec3& v : d.head.vertices) d.headNormals.push_back(normalized(headGradient(build, v)));
     for (int v : source) d.scalpNormals.push_back(d.headNormals[v]);
@@ -65,7 +92,8 @@ bool writeHeadData(const std::string& dir, std::ostream& log) {
                                buildHead(femaleHead(), femaleHairline(), "Female")};
     for (const HeadData& h : heads) {
         log << h.sex << ": " << h.head.triangles.size() << " triangles, " << h.scalp.vertices.size()
-            << " scalp vertices, " << h.colliders.size() << " spheres\n";
+            << " scalp vertices, " << h.colliders.size() << " spheres; hairline front lowered by "
+            << h.frontDrop << ", nape raised by " << h.napeRaise << "\n";
         double xlo = 1e9, xhi = -1e9;
         for (const Vec3& v : h.head.vertices) {
             xlo = std::min(xlo, v.x);

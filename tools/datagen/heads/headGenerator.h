@@ -16,6 +16,7 @@ struct HeadData {
     std::vector<Vec3> landmarks;
     std::vector<Sphere> colliders;
     Vec3 offset;      // head frame to file coordinates
+    double frontDrop = 0, napeRaise = 0;  // the hairline shifts that centre the placement
 };
 
 // Sphere subdivision of the wrapped head: 20 f^2 triangles.
@@ -25,11 +26,14 @@ constexpr int kHeadFrequency = 24;
 constexpr double kDefaultScale = 16.7;
 const Vec3 kDefaultPosition(2, 70, -61);
 
+// Mean of the points; (0, 0, 0) for none.
+Vec3 vertexMean(const std::vector<Vec3>& v);
 // World point of a file point under the default placement: model space is the file's
 // coordinates less the scalp's vertex mean c0.
 Vec3 defaultPlacement(const Vec3& p, const Vec3& c0);
-// The middle of a head: the centre of its bounding box across (x) and front to back (z),
-// and half-way between its top and its chin (landmark 8) in height.
+// The middle of a head: the centre of its bounding box across (x), the middle of the head's
+// length from the root of the nose (landmark 27) to the back of the head (z), and half-way
+// between its top and its chin (landmark 8) in height.
 Vec3 headMiddle(const TriMesh& head, const std::vector<Vec3>& landmarks);
 
 HeadData buildHead(const HeadBuild& build, const Hairline& hairline, const std::string& sex);

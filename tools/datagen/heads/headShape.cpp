@@ -43,20 +43,20 @@ HeadBuild maleHead() {
     b.eyeX = 3.3; b.eyeY = -0.1;
     b.socketRadii[0] = 2.2; b.socketRadii[1] = 1.5; b.socketRadii[2] = 1.6;
     b.eyeballRadius = 1.25;
-    b.cheekX = 5.3; b.cheekY = -2.2; b.cheekZ = 7.2; b.cheekRadius = 2.0;
-    b.noseRoot = {0, 0.4, 10.0};
-    b.noseTip = {0, -3.4, 12.4};
+    b.cheekX = 5.4; b.cheekY = -1.2; b.cheekZ = 6.4; b.cheekRadius = 1.7;
+    b.noseRoot = {0, 0.5, 10.0};
+    b.noseTip = {0, -4.1, 12.7};
     b.noseRootRadius = 0.75; b.noseTipRadius = 1.05;
     b.alarX = 1.15; b.alarRadius = 0.85;
-    b.mouthY = -6.4; b.mouthZ = 10.2;
+    b.mouthY = -7.1; b.mouthZ = 10.1;
     b.lipHalfWidth = 2.4; b.upperLipThickness = 0.65; b.lowerLipThickness = 0.7;
-    b.jawAngle = {6.2, -8.2, 1.0};
-    b.chinPoint = {0, -11.4, 8.6};
-    b.jawRadius = 1.6; b.chinRadius = 1.8;
-    b.neckTop = {0, -8.0, -1.8};
-    b.neckBottom = {0, -26.0, -0.8};
-    b.neckRadius = 5.4;
-    b.neckCutY = -24.0;
+    b.jawAngle = {5.3, -8.2, 1.2};
+    b.chinPoint = {0, -11.0, 9.4};
+    b.jawRadius = 1.2; b.chinRadius = 1.5;
+    b.neckTop = {0, -7.0, -2.6};
+    b.neckBottom = {0, -23.0, -0.6};
+    b.neckRadius = 5.3;
+    b.neckCutY = -21.5;
     return b;
 }
 
@@ -72,20 +72,20 @@ HeadBuild femaleHead() {
     b.eyeX = 3.2; b.eyeY = -0.1;
     b.socketRadii[0] = 2.2; b.socketRadii[1] = 1.5; b.socketRadii[2] = 1.4;
     b.eyeballRadius = 1.25;
-    b.cheekX = 5.0; b.cheekY = -2.0; b.cheekZ = 7.0; b.cheekRadius = 1.9;
-    b.noseRoot = {0, 0.3, 9.7};
-    b.noseTip = {0, -3.1, 11.7};
+    b.cheekX = 5.0; b.cheekY = -1.0; b.cheekZ = 6.3; b.cheekRadius = 1.7;
+    b.noseRoot = {0, 0.4, 9.7};
+    b.noseTip = {0, -3.8, 11.9};
     b.noseRootRadius = 0.6; b.noseTipRadius = 0.9;
     b.alarX = 1.0; b.alarRadius = 0.75;
-    b.mouthY = -6.1; b.mouthZ = 9.9;
+    b.mouthY = -6.8; b.mouthZ = 9.8;
     b.lipHalfWidth = 2.2; b.upperLipThickness = 0.75; b.lowerLipThickness = 0.85;
-    b.jawAngle = {5.6, -7.6, 1.0};
-    b.chinPoint = {0, -10.9, 8.2};
-    b.jawRadius = 1.4; b.chinRadius = 1.6;
-    b.neckTop = {0, -7.5, -1.8};
-    b.neckBottom = {0, -26.0, -1.0};
+    b.jawAngle = {4.8, -7.6, 1.2};
+    b.chinPoint = {0, -10.5, 8.8};
+    b.jawRadius = 1.0; b.chinRadius = 1.3;
+    b.neckTop = {0, -7.0, -2.4};
+    b.neckBottom = {0, -23.0, -0.6};
     b.neckRadius = 4.6;
-    b.neckCutY = -24.0;
+    b.neckCutY = -21.5;
     return b;
 }
 
@@ -101,21 +101,21 @@ double headDistance(const HeadBuild& b, const Vec3& p) {
 
     const Vec3 cheek(b.cheekX, b.cheekY, b.cheekZ);
     const Vec3 cheekR(b.cheekRadius * 1.1, b.cheekRadius * 0.8, b.cheekRadius * 1.1);
-    d = smin(d, ellipsoid(p, cheek, cheekR), 1.5);
-    d = smin(d, ellipsoid(p, mirrored(cheek), cheekR), 1.5);
+    d = smin(d, ellipsoid(p, cheek, cheekR), 2.5);
+    d = smin(d, ellipsoid(p, mirrored(cheek), cheekR), 2.5);
 
     // Jaw line: from each jaw angle forward to the chin, and up the ramus.
-    const Vec3 jawFront(b.chinPoint.x + 2.4, b.chinPoint.y - 0.4, b.chinPoint.z - 0.6);
-    const Vec3 ramusTop(b.jawAngle.x + 0.2, -2.0, b.jawAngle.z - 0.5);
+    const Vec3 jawFront(b.chinPoint.x + 1.3, b.chinPoint.y - 0.3, b.chinPoint.z - 1.4);
+    const Vec3 ramusTop(b.jawAngle.x + 0.6, -2.5, b.jawAngle.z - 0.8);
     for (const Vec3& s : {Vec3(1, 1, 1), Vec3(-1, 1, 1)}) {
         auto side = [&](const Vec3& q) { return Vec3(q.x * s.x, q.y, q.z); };
-        d = smin(d, roundCone(p, side(b.jawAngle), side(jawFront), b.jawRadius, b.jawRadius), 2.0);
-        d = smin(d, roundCone(p, side(ramusTop), side(b.jawAngle), b.jawRadius, b.jawRadius), 2.0);
+        d = smin(d, roundCone(p, side(b.jawAngle), side(jawFront), b.jawRadius, b.jawRadius), 3.0);
+        d = smin(d, roundCone(p, side(ramusTop), side(b.jawAngle), b.jawRadius, b.jawRadius), 3.0);
     }
     d = smin(d, ellipsoid(p, b.chinPoint - Vec3(0, 0, b.chinRadius),
                           {b.chinRadius * 1.45, b.chinRadius, b.chinRadius * 1.05}), 1.5);
 
-    d = smin(d, roundCone(p, b.neckTop, b.neckBottom, b.neckRadius, b.neckRadius * 1.08), 3.0);
+    d = smin(d, roundCone(p, b.neckTop, b.neckBottom, b.neckRadius, b.neckRadius * 1.12), 4.0);
 
     // Eye sockets carved under the brow, each holding an eyeball.
     const Vec3 sr(b.socketRadii[0], b.socketRadii[1], b.socketRadii[2]);
@@ -129,6 +129,9 @@ double headDistance(const HeadBuild& b, const Vec3& p) {
     }
 
     d = smin(d, roundCone(p, b.noseRoot, b.noseTip, b.noseRootRadius, b.noseTipRadius), 0.8);
+    // The nose's sides widen toward its wings.
+    d = smin(d, roundCone(p, b.noseRoot + Vec3(0, -0.8, -0.9), b.noseTip + Vec3(0, -0.2, -1.3),
+                          b.noseRootRadius * 1.1, b.alarX + b.alarRadius * 0.4), 1.0);
     const double alarY = b.noseTip.y - 0.3, alarZ = b.noseTip.z - 1.5;
     d = smin(d, length(p - Vec3(b.alarX, alarY, alarZ)) - b.alarRadius, 0.5);
     d = smin(d, length(p - Vec3(-b.alarX, alarY, alarZ)) - b.alarRadius, 0.5);

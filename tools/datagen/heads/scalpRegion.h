@@ -15,6 +15,11 @@ struct Hairline {
 Hairline maleHairline();
 Hairline femaleHairline();
 
+// The same hairline with its front (forehead and temples) moved down by `frontDrop`, fading
+// out from 40 to 70 degrees, and its back (behind the ear's place, across the nape) moved up
+// by `napeRaise`, fading in from 100 to 135 degrees.
+Hairline shiftedHairline(const Hairline& h, double frontDrop, double napeRaise);
+
 double hairlineHeight(const Hairline& h, double angleDegrees);
 
 // Indices of the triangles whose centroid lies above the hairline.
