@@ -50,7 +50,7 @@ HeadBuild maleHead() {
     b.alarX = 1.15; b.alarRadius = 0.85;
     b.mouthY = -7.1; b.mouthZ = 10.1;
     b.lipHalfWidth = 2.4; b.upperLipThickness = 0.65; b.lowerLipThickness = 0.7;
-    b.jawAngle = {5.3, -8.2, 1.2};
+    b.jawAngle = {4.8, -8.3, 1.4};
     b.chinPoint = {0, -11.0, 9.4};
     b.jawRadius = 1.2; b.chinRadius = 1.5;
     b.neckTop = {0, -7.0, -2.6};
@@ -79,7 +79,7 @@ HeadBuild femaleHead() {
     b.alarX = 1.0; b.alarRadius = 0.75;
     b.mouthY = -6.8; b.mouthZ = 9.8;
     b.lipHalfWidth = 2.2; b.upperLipThickness = 0.75; b.lowerLipThickness = 0.85;
-    b.jawAngle = {4.8, -7.6, 1.2};
+    b.jawAngle = {4.4, -7.7, 1.4};
     b.chinPoint = {0, -10.5, 8.8};
     b.jawRadius = 1.0; b.chinRadius = 1.3;
     b.neckTop = {0, -7.0, -2.4};
@@ -112,8 +112,8 @@ double headDistance(const HeadBuild& b, const Vec3& p) {
         d = smin(d, roundCone(p, side(b.jawAngle), side(jawFront), b.jawRadius, b.jawRadius), 3.0);
         d = smin(d, roundCone(p, side(ramusTop), side(b.jawAngle), b.jawRadius, b.jawRadius), 3.0);
     }
-    d = smin(d, ellipsoid(p, b.chinPoint - Vec3(0, 0, b.chinRadius),
-                          {b.chinRadius * 1.45, b.chinRadius, b.chinRadius * 1.05}), 1.5);
+    d = smin(d, ellipsoid(p, b.chinPoint - Vec3(0, 0, b.chinRadius * 0.8),
+                          {b.chinRadius * 1.45, b.chinRadius, b.chinRadius * 0.8}), 2.0);
 
     d = smin(d, roundCone(p, b.neckTop, b.neckBottom, b.neckRadius, b.neckRadius * 1.12), 4.0);
 
