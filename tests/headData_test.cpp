@@ -333,11 +333,18 @@ TEST_P(HeadDataTest, CollisionSpheresCoverTheHead) {
     const auto& s = f().spheres;
     EXPECT_GE(s.size(), 6u);
     EXPECT_LE(s.size(), 12u);
-    for (const Vec3& v : f().head().vertices) {
-        double gap = 1e9;
-        for (const Sphere& sp : s) gap = std::min(gap, length(v - sp.centre) - sp.radius);
-        ASSERT_LE(gap, 1.0) << "vertex " << v.x << " " << v.y << " " << v.z << " uncovered";
-    }
+    // The scene places the spheres about the growth mesh's corner mean cg and the head about
+    // the scalp's vertex mean c0: the cover must hold both as written and with that shift.
+    Vec3 cg;
+    for (const Tri& t : f().scalp().triangles)
+        for (int k : t) cg += f().scalp().vertices[k] / double(3 * f().scalp().triangles.size());
+    const Vec3 shift = vertexMean(f().scalp().vertices) - cg;
+    for (const Vec3& move : {Vec3(), shift})
+        for (const Vec3& v : f().head().vertices) {
+            double gap = 1e9;
+            for (const Sphere& sp : s) gap = std::min(gap, length(v - (sp.centre + move)) - sp.radius);
+            ASSERT_LE(gap, 1.0) << "vertex " << v.x << " " << v.y << " " << v.z << " uncovered";
+        }
     // Each sphere's centre inside the head, and spheres on the cranium, the face, the jaw
     // and the neck: the highest, the frontmost and the lowest centres lie in those parts.
     const auto& lm = f().landmarks.points;
