@@ -41,7 +41,8 @@ std::string colliderText(const std::vector<Sphere>& s, const Vec3& offset) {
     out << "pos\n";
     for (const Sphere& sp : s) {
         const Vec3 c = sp.centre + offset;
-        out << float(sp.radius) << "\n" << float(c.x) << " " << float(c.y) << " " << float(c.z) << "\n";
+        out << float(sp.radius) << "\n"
+            << float(tidyZero(c.x, 1e-6)) << " " << float(tidyZero(c.y, 1e-6)) << " " << float(tidyZero(c.z, 1e-6)) << "\n";
     }
     out << "list\n";
     for (std::size_t i = 0; i < s.size(); ++i)

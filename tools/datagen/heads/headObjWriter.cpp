@@ -9,8 +9,7 @@ namespace {
 void appendLine(std::string& out, const char* format, double a, double b, double c) {
     char buf[128];
     // Four decimals keep a tenth of a millimetre; "-0.0000" is written as "0.0000".
-    auto clean = [](double v) { return std::abs(v) < 5e-5 ? 0.0 : v; };
-    std::snprintf(buf, sizeof buf, format, clean(a), clean(b), clean(c));
+    std::snprintf(buf, sizeof buf, format, tidyZero(a, 5e-5), tidyZero(b, 5e-5), tidyZero(c, 5e-5));
     out += buf;
 }
 

@@ -26,6 +26,9 @@ inline Vec3 normalized(const Vec3& a) {
     return l > 0 ? a / l : a;
 }
 
+// Values that are zero but for rounding (the head's mid-plane, say) are written as 0.
+inline double tidyZero(double v, double below) { return std::abs(v) < below ? 0.0 : v; }
+
 using Tri = std::array<int, 3>;
 
 // Counter-clockwise triangles seen from outside.

@@ -65,7 +65,9 @@ std::vector<Vec3> faceLandmarks(const HeadBuild& b, const TriMesh& head) {
 
 std::string landmarkTemplateText(const Vec3& origin, const std::vector<Vec3>& points) {
     std::ostringstream out;
-    auto line = [&](const Vec3& v) { out << float(v.x) << " " << float(v.y) << " " << float(v.z) << "\n"; };
+    auto line = [&](const Vec3& v) {
+        out << float(tidyZero(v.x, 1e-6)) << " " << float(tidyZero(v.y, 1e-6)) << " " << float(tidyZero(v.z, 1e-6)) << "\n";
+    };
     line(origin);
     for (const Vec3& v : points) line(v);
     return out.str();
