@@ -1,6 +1,7 @@
 #include "hairModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "hairView.h"
@@ -160,8 +161,53 @@ void hairModel::loadViewBuffers(const std::vector<hairView*>& views) {
 }
 
 void hairModel::drawScene() {
+    const int W = ofGetWidth(), H = ofGetHeight();
+    camera.begin();
+    // The light is fixed in a frame turned by "Light Rotate" plus the head's yaw.
+    ofPushMatrix();
+    ofTranslate(0, 0, 20);
+    ofRotateDeg(float(lightRotateSlider) + viewYaw, 0, 1, 0);
+    const double lightX = 0.3 * W;
+    light.setPosition(float(lightX + std::cos(lightX)), float(H / 2), 600);
+    ofEnableLighting();
+    light.enable();
+    ofMesh marker(OF_PRIMITIVE_LINE_STRIP);
+    marker.addVertex(ofVec3f(0, 50, 0));
+    marker.addVertex(ofVec3f(0, 0, 0));
+    marker.addVertex(ofVec3f(50, 0, 0));
+    marker.draw();
+    ofPopMatrix();
+
+    ofPushMatrix();
+    ofTranslate(0, 0, 20);
+    ofEnableDepthTest();
+    ofDisableLighting();
+    ofEnableLighting();
+    if (modelLoaded && showModel) {
+        ofPushMatrix();
+        ofSetColor(255, 255, 255, 255);
+        ofRotateDeg(viewYaw, 0, 1, 0);
+        if (showWireframe) {
+            ofSetColor(0, 0, 0, 255);
+            placedHeadMesh1.drawWireframe();
+        } else {
+            placedHeadMesh1.draw();
+        }
+        ofPopMatrix();
+    }
+    ofDisableDepthTest();
+    ofPopMatrix();
+
+    ofPushMatrix();
+    ofTranslate(0, 0, 20);
+    ofSetColor(255, 255, 255);
+    ofNoFill();
+    ofPopMatrix();
+    ofDisableLighting();
+    ofFill();
+    camera.end();
+
     gui.draw();
-    int H = ofGetHeight();
     strandSelector.draw();
     sectionGrid.setPosition(20, H - 60);
     sectionGrid.draw();
@@ -173,12 +219,6 @@ void hairModel::drawScene() {
         gridY.draw();
         gridZ.draw();
     }
-}
-
-void hairModel::modelScaleChanged(float&) {
-    modelScale = modelScaleSlider;
-    ofVec3f position = modelPosition.get();
-    updateMeshes(position);
 }
 
 void hairModel::resetTargetVertices(int value) {
@@ -206,9 +246,8 @@ void hairModel::allProcessPressed() {
     generateStrands();
 }
 
-// The head model, placement, landmark fit, volume, strand and file steps below are
+// The landmark fit, volume, strand and file steps below are
 // built with the 3D stage; until then they leave the object as it is.
-void hairModel::loadHeadModel() {}
 void hairModel::buildVisualHull() {}
 void hairModel::generateTensorField() {}
 void hairModel::generateStrands() {}
@@ -217,8 +256,6 @@ void hairModel::loadStrands() {}
 void hairModel::saveTensorField() {}
 void hairModel::saveStrands() {}
 void hairModel::exportToHairWorks() {}
-void hairModel::updateMeshes(ofVec3f&) {}
 void hairModel::autoAdjustModel() {}
 void hairModel::shapeMatching() {}
-void hairModel::shapeMatchEnableChanged(bool&) {}
 void hairModel::strandCutSliderChanged(float&) {}

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "ofxAssimpModelLoader.h"
 #include "ofxGui.h"
+#include "placement.h"
 
 class hairView;
 
@@ -25,7 +27,11 @@ public:
     void handleKey(int key);
 
     // 3D stage steps.
+    // Loads the head model of modelSex with its colliders and places it. A model that
+    // cannot be used whole (fewer than two meshes, a first object the own reader refuses or
+    // cannot open) is not taken: the previous model stays, with one line saying why.
     void loadHeadModel();
+    void loadColliders();
     void loadViewBuffers(const std::vector<hairView*>& views);
     void buildVisualHull();
     void generateTensorField();
@@ -83,6 +89,7 @@ public:
     std::vector<int> strandCutIndex;
     std::vector<ofVec3f> strandRoots;
     // head model
+    ofxAssimpModelLoader headModel;
     ofMesh headMesh, growthMesh;
     std::vector<ofVec3f> objVertices, vertexNormals;
     std::vector<int> objFaceIndices;
@@ -131,4 +138,6 @@ public:
 
 private:
     void resetTargetVertices(int value);
+    // The placement parameters as the controls and the fit hold them now.
+    placementParams currentPlacement() const;
 };
