@@ -8,55 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "appTestHelpers.h"
-#include "fixtureHead.h"
-#include "hairModel.h"
+#include "headModelFolder.h"
 
 using apptest::CoutCapture;
 using apptest::TempDir;
 using apptest::writeTextFile;
 
+using HeadModelTest = headModelFolder;
+
 namespace {
-
-// A working folder holding data/ with the stand-in heads and colliders; the toolkit's data
-// folder and the working directory point at it while the fixture lives.
-class HeadModelTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path().empty());
-        char buffer[4096];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        previousCwd = buffer;
-        previousRoot = ofGetDataPathRoot();
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ofSetDataPathRoot(dir.path() + "/data/");
-        female.rx = 8;  // a narrower head than the male one, to tell them apart
-        writeTextFile(dir.file("data/headModelMale.obj"), fixturehead::objText(male));
-        writeTextFile(dir.file("data/headModelFemale.obj"), fixturehead::objText(female));
-        writeTextFile(dir.file("data/maleCollisions.txt"), fixturehead::colliderText());
-        writeTextFile(dir.file("data/femaleCollisions.txt"), "pos\n7\n0 1 0\nlist\n0 0\nend\n");
-        CoutCapture quiet;
-        model.setupGui(1430, 100);
-    }
-    void TearDown() override {
-        ofSetDataPathRoot(previousRoot);
-        EXPECT_EQ(chdir(previousCwd.c_str()), 0);
-    }
-    std::string load() {
-        CoutCapture out;
-        model.loadHeadModel();
-        return out.str();
-    }
-    void setPosition(const ofVec3f& p) {
-        CoutCapture quiet;
-        model.modelPosition = p;
-    }
-
-    TempDir dir;
-    std::string previousCwd, previousRoot;
-    fixturehead::shape male, female;
-    hairModel model;
-};
 
 std::vector<ofVec3f> vertices(const ofMesh& m) { return m.getVertices(); }
 
