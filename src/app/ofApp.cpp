@@ -153,7 +153,7 @@ void ofApp::update() {
     if (imageState != mainScreen && imageState != segmentationScreen) return;
 
     for (int d = 0; d < 8; ++d) {
-        if (views[d]->getState() == 2 && filter->getState() == 5 && !filter->isThreadRunning()) {
+        if (views[d]->getState() == hairView::queued && filter->isReady()) {
             filter->setBinMask(views[d]->getBinMask());
             filter->setSegmented(views[d]->getSegmented());
             filter->setEdited(views[d]->getEdited());
@@ -164,7 +164,7 @@ void ofApp::update() {
         }
     }
 
-    if (!filter->isThreadRunning() && filter->getState() == 3) {
+    if (filter->hasResults()) {
         int k = filter->getViewIndex();
         if (k >= 0 && k < 8) {
             hairView* view = views[k];
@@ -175,11 +175,12 @@ void ofApp::update() {
             view->refreshDisplayImages();
             view->setProcessing(false);
         }
-        filter->setState(5);
+        filter->arm();
     }
 
     for (int i = 0; i < 3; ++i) {
-        if (!landmarkReady[i] && vidFace->getState() == 2 && !vidFace->isThreadRunning()) vidFace->startWorker();
+        if (!landmarkReady[i] && vidFace->getState() == hairVidFace::photoStored && !vidFace->isThreadRunning())
+            vidFace->startWorker();
     }
 }
 

@@ -27,12 +27,6 @@ std::string folderOf(const ofFileDialogResult& result) {
     if (name.size() > path.size()) return "";
     return path.substr(0, path.size() - name.size());
 }
-
-// The orientation worker may be armed outside the frame update only while its thread is
-// idle and no finished run waits to be collected.
-void armWorker(hairFilter* filter) {
-    if (!filter->isThreadRunning() && filter->getState() != 3) filter->setState(5);
-}
 }  // namespace
 
 std::string ofApp::viewName(int index) {
@@ -135,7 +129,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
             }
         }
     }
-    armWorker(filter);
+    filter->armIfIdle();
 
     const int landmarkViews[3] = {0, 1, 7};
     for (int f = 0; f < 3; ++f) {
@@ -175,5 +169,5 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     lastImageWidth = int(image.getWidth());
     lastImageHeight = int(image.getHeight());
     imageOpened = true;
-    armWorker(filter);
+    filter->armIfIdle();
 }

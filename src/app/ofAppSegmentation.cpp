@@ -24,7 +24,7 @@ cv::Point maskPoint(const ofVec2f& p, const ofVec2f& origin) {
 }  // namespace
 
 void ofApp::maskImagePressed() {
-    if (views[currentView]->getState() < 1) return;
+    if (views[currentView]->getState() < hairView::hasOriginal) return;
     beginSegmentation();
     imageState = segmentationScreen;
 }
@@ -296,12 +296,12 @@ void ofApp::okPressed() {
     view->setSegmented(segmentedImage);
     view->setBinMask(binMaskImage);
     view->setEdited(segmentedImage);
-    if (!filter->isThreadRunning() && filter->getState() != 3) {
+    if (filter->canArm()) {
         handGaborParameters();
         filter->setSegmented(segmentedImage);
         filter->setBinMask(binMaskImage);
         filter->setEdited(segmentedImage);
-        filter->setState(5);
+        filter->arm();
     }
     if (!vidFace->isThreadRunning()) {
         vidFace->setFaceImage(view->getOriginal());

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 #include "ofProcess.h"
 
@@ -17,26 +16,7 @@ void hairVidFace::setFaceImage(ofImage image) {
     } else {
         faceImage.release();
     }
-    state = 2;
-}
-
-void hairVidFace::startWorker() {
-    // The new thread takes the mutex before it prints anything, so holding it here puts
-    // "Start Thread" first on the console.
-    std::lock_guard<std::recursive_mutex> hold(getMutex());
-    startThread(true);
-    std::cout << "Start Thread" << std::endl;
-}
-
-void hairVidFace::threadedFunction() {
-    while (isThreadRunning()) {
-        if (lock()) unlock();
-        makeVideo();
-        if (state == 3) {
-            launchDetector();
-            stopThread();
-        }
-    }
+    state = photoStored;
 }
 
 std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) {
@@ -63,7 +43,7 @@ void hairVidFace::makeVideo() {
     frameCount = 0;
     if (faceImage.empty()) {
         std::cout << "no face image: no video" << std::endl;
-        state = 3;
+        state = videoDone;
         return;
     }
     cv::Mat C;
@@ -89,7 +69,7 @@ void hairVidFace::makeVideo() {
     }
     frameBuffer.clear();
     frameBuffer.shrink_to_fit();
-    state = 3;
+    state = videoDone;
 }
 
 void hairVidFace::panShot(const cv::Mat& image, float a, float b, float seconds, float fps) {

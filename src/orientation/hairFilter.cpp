@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <mutex>
 #include <utility>
 
 #include "gaborSweep.h"
@@ -56,7 +55,7 @@ hairFilter::~hairFilter() {
 }
 
 void hairFilter::setupFilter() {
-    state = 0;
+    state = notReady;
     kernelCount = 0;
     firstKernelSinceSetup = true;
     halfSizeX = 7;
@@ -76,14 +75,6 @@ void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float la
     lambda = lam;
     subSamples = sub;
     iterations = iters;
-}
-
-void hairFilter::startWorker() {
-    // The new thread takes the mutex before it prints anything, so holding it here puts
-    // "Start Thread" first on the console.
-    std::lock_guard<std::recursive_mutex> hold(getMutex());
-    startThread(true);
-    std::cout << "Start Thread" << std::endl;
 }
 
 #ifdef HAIR_FILTER_HAS_VIEW
@@ -109,16 +100,7 @@ void hairFilter::setOrientation(ofImage image) { images[kOrientation] = std::mov
 
 void hairFilter::setOrientConf(ofImage orientation, ofImage confidence) {
     images[kOrientConf] = makeOrientConf(orientation, confidence);
-    state = 3;
-}
-
-void hairFilter::threadedFunction() {
-    while (isThreadRunning()) {
-        // Waits only while the GUI thread copies a result.
-        if (lock()) unlock();
-        processOrientation();
-        if (state == 3) stopThread();
-    }
+    state = resultsPublished;
 }
 
 double hairFilter::gaborSample(double x, double y, double theta, double sx, double sy, double psi, double f, int n) {

@@ -31,7 +31,7 @@ void hairView::setupView(int x, int y, int w, int h) {
     cellWidth = w;
     cellHeight = h;
     selected = false;
-    state = 0;
+    state = empty;
     displayImages.assign(slotCount, background);
     background.resize(540, 720);
     fullImages.assign(slotCount, background);
@@ -52,7 +52,7 @@ void hairView::setOriginal(ofImage image) {
     imageWidth = int(image.getWidth());
     imageHeight = int(image.getHeight());
     storeSlot(slotOriginal, std::move(image));
-    state = 1;
+    state = hasOriginal;
 }
 
 void hairView::setBinMask(ofImage image) { storeSlot(slotBinMask, std::move(image)); }
@@ -60,7 +60,7 @@ void hairView::setSegmented(ofImage image) { storeSlot(slotSegmented, std::move(
 
 void hairView::setEdited(ofImage image) {
     storeSlot(slotEdited, std::move(image));
-    state = 2;
+    state = queued;
 }
 
 void hairView::setArgmax(ofImage image) { storeSlot(slotArgmax, std::move(image)); }
@@ -70,7 +70,7 @@ void hairView::setConfidence(ofImage image) { storeSlot(slotConfidence, std::mov
 void hairView::setOrientConf(ofImage orientation, ofImage confidence) {
     images[slotOrientConf] = orientation;
     storeSlot(slotOrientConf, makeOrientConf(orientation, confidence));
-    state = 3;
+    state = hasResults;
 }
 
 void hairView::refreshDisplayImages() {
@@ -99,9 +99,9 @@ void hairView::drawCell(std::uint8_t slot, const std::string& name, bool showLan
         ofDrawRectangle(cellX - 5, cellY - 20, 5, cellHeight + 20);
     }
     ofSetColor(white);
-    if (!processing && state == 3) {
+    if (!processing && state == hasResults) {
         refreshDisplayImages();
-        state = 4;
+        state = refreshed;
     }
     if (slot < displayImages.size()) displayImages[slot].draw(cellX, cellY);
     for (int j = 0; j < 4; ++j) {

@@ -20,13 +20,25 @@ enum imageSlot : std::uint8_t {
 
 // One photograph of the head with its mask, edited image, orientation results, screen
 // cell, progress state and 2D face landmarks. Images always cross as copies.
+//
+// Threads: GUI thread only; the orientation worker gets copies of the images, never the view.
 class hairView {
 public:
     static constexpr int slotCount = 9;
     static constexpr int landmarkCount = 68;
 
+    // The progress state; stored and compared as a byte, and its value is the number of
+    // green marks beside the cell.
+    enum viewState : std::uint8_t {
+        empty = 0,        // no photo
+        hasOriginal = 1,  // setOriginal
+        queued = 2,       // Edited stored: waits for the orientation worker
+        hasResults = 3,   // OrientConf stored
+        refreshed = 4     // the cell's images were refreshed from the results
+    };
+
     bool selected = false;
-    std::uint8_t state = 0;  // 0 empty, 1 Original, 2 Edited (queued), 3 results, 4 refreshed
+    std::uint8_t state = empty;
 
     void setupView(int x, int y, int w, int h);
 
@@ -39,7 +51,7 @@ public:
     void setConfidence(ofImage image);
     void setOrientConf(ofImage orientation, ofImage confidence);
 
-    void requestOrientation() { state = 2; }
+    void requestOrientation() { state = queued; }
     void setProcessing(bool flag) { processing = flag; }
     bool isProcessing() const { return processing; }
     void refreshDisplayImages();
