@@ -65,7 +65,6 @@ void ofApp::setup() {
     backButton.setup("Back");
     backButton.setPosition(W / 2.0f - 250, 0.875f * H);
     backButton.addListener(this, &ofApp::backPressed, 200);
-    segmentOrigin.set(300.0f, 100.0f);
     clearSegmentationMarks();
 
     // Main screen.
@@ -263,13 +262,12 @@ void ofApp::findLandmarkPressed() {
     vidFace->setFaceImage(views[currentView]->getOriginal());
     vidFace->setFolder(projectFolder);
     vidFace->setViewIndex(currentView);
-    if (currentView == 0) landmarkReady[0] = false;
-    if (currentView == 1) landmarkReady[1] = false;
-    if (currentView == 7) landmarkReady[2] = false;
+    const int flag = landmarkFile::indexOfView(currentView);
+    if (flag >= 0) landmarkReady[flag] = false;
 }
 
 void ofApp::updateLandmarkPressed() {
-    int flag = currentView == 0 ? 0 : currentView == 1 ? 1 : currentView == 7 ? 2 : -1;
+    const int flag = landmarkFile::indexOfView(currentView);
     if (flag < 0 || !landmarkReady[flag]) return;
-    views[currentView]->loadLandmarks(projectFolder + "det_face/out_of_0" + std::to_string(currentView));
+    views[currentView]->loadLandmarks(landmarkFile::path(projectFolder, currentView));
 }

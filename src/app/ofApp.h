@@ -102,7 +102,9 @@ public:
 
     // --- segmentation state ---
     ofImage originalImage, workingImage;
-    ofVec2f segmentOrigin{0, 0};
+    // Top-left corner of the working image on the segmentation screen; label-mask pixels
+    // are screen pixels minus it.
+    static constexpr float segmentOriginX = 300.0f, segmentOriginY = 100.0f;
     cv::Mat grabCutMask;
     cv::Rect grabCutRect{0, 0, 0, 0};
     bool grabCutInitialised = false;

@@ -5,8 +5,6 @@
 #include "ofApp.h"
 
 namespace {
-const char* const slotFolders[7] = {"Original/", "BinMask/", "Segmented/", "Edited/", "Argmax/", "Orientation/",
-                                    "Confidence/"};
 
 bool endsWithTxt(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
@@ -64,19 +62,10 @@ void ofApp::saveProjectPressed() {
     ofLogVerbose() << "User selected a file";
     createMarker(result);
     const std::string folder = folderOf(result);
-    for (int slot = 0; slot < 7; ++slot) {
+    for (const projectSlotFolder& kept : projectSlotFolders) {
         for (int i = 0; i < 8; ++i) {
-            ofImage image;
-            switch (slot) {
-                case 0: image = views[i]->getOriginal(); break;
-                case 1: image = views[i]->getBinMask(); break;
-                case 2: image = views[i]->getSegmented(); break;
-                case 3: image = views[i]->getEdited(); break;
-                case 4: image = views[i]->getArgmax(); break;
-                case 5: image = views[i]->getOrientation(); break;
-                default: image = views[i]->getConfidence(); break;
-            }
-            image.save(folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png");
+            ofImage image = views[i]->getImage(kept.slot);
+            image.save(folder + kept.folder + "0" + std::to_string(i) + "_" + viewName(i) + ".png");
         }
     }
     std::cout << "Save Project Successful" << std::endl;
@@ -101,15 +90,15 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
     if (ofToUpper(ofFilePath::getFileExt(result.getName())) != "TXT") return;
     projectFolder = folderOf(result);
 
-    for (int slot = 0; slot < 7; ++slot) {
-        ofDirectory dir(projectFolder + slotFolders[slot]);
+    for (const projectSlotFolder& kept : projectSlotFolders) {
+        ofDirectory dir(projectFolder + kept.folder);
         dir.listDir();
         for (std::size_t k = 0; k < dir.size() && k < 8; ++k) {
             ofImage image;
             image.load(dir.getPath(k));
             hairView* view = views[k];
-            switch (slot) {
-                case 0:
+            switch (kept.slot) {
+                case slotOriginal:
                     view->setOriginal(image);
                     ofLogVerbose() << "load success : " << k;
                     if (k == 0) {
@@ -117,24 +106,24 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
                         lastImageHeight = int(image.getHeight());
                     }
                     break;
-                case 1: view->setBinMask(image); break;
-                case 2: view->setSegmented(image); break;
-                case 3: view->setEdited(image); break;
-                case 4: view->setArgmax(image); break;
-                case 5: view->setOrientation(image); break;
-                default:
+                case slotBinMask: view->setBinMask(image); break;
+                case slotSegmented: view->setSegmented(image); break;
+                case slotEdited: view->setEdited(image); break;
+                case slotArgmax: view->setArgmax(image); break;
+                case slotOrientation: view->setOrientation(image); break;
+                case slotConfidence:
                     view->setConfidence(image);
                     view->setOrientConf(view->getOrientation(), image);
                     break;
+                default: break;
             }
         }
     }
     filter->armIfIdle();
 
-    const int landmarkViews[3] = {0, 1, 7};
-    for (int f = 0; f < 3; ++f) {
-        int v = landmarkViews[f];
-        std::string path = projectFolder + "det_face/out_of_0" + std::to_string(v);
+    for (int f = 0; f < landmarkFile::viewCount; ++f) {
+        int v = landmarkFile::views[f];
+        std::string path = landmarkFile::path(projectFolder, v);
         if (fileExists(path)) {
             landmarkReady[f] = true;
             views[v]->loadLandmarks(path);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "landmarkFileLayout.h"
 #include "ofProcess.h"
 
 void hairVidFace::setFaceImage(ofImage image) {
@@ -26,7 +27,7 @@ std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) 
 }
 
 std::vector<std::string> hairVidFace::detectorArguments(const std::string& f, const std::string& video, int index) {
-    std::string out = f + "det_face/out_of_0" + std::to_string(index);
+    std::string out = landmarkFile::path(f, index);
     return {"OpenFace/FeatureExtraction", "-f", video, "-q", "-of", out, "-ov", out + ".mp4"};
 }
 

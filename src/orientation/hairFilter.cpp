@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "argmaxCode.h"
+#include "constants.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
 #include "ofUtils.h"
@@ -15,9 +17,6 @@
 #endif
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Holds the worker's mutex for a scope (blocking, so it always gets it).
 class scopedLock {
@@ -90,16 +89,16 @@ ofImage hairFilter::lockedCopy(int slot) {
     return images[slot];
 }
 
-ofImage hairFilter::getBinMask() { return lockedCopy(kBinMask); }
-ofImage hairFilter::getEdited() { return lockedCopy(kEdited); }
-ofImage hairFilter::getArgmax() { return lockedCopy(kArgmax); }
-ofImage hairFilter::getOrientation() { return lockedCopy(kOrientation); }
-ofImage hairFilter::getConfidence() { return lockedCopy(kConfidence); }
+ofImage hairFilter::getBinMask() { return lockedCopy(slotBinMask); }
+ofImage hairFilter::getEdited() { return lockedCopy(slotEdited); }
+ofImage hairFilter::getArgmax() { return lockedCopy(slotArgmax); }
+ofImage hairFilter::getOrientation() { return lockedCopy(slotOrientation); }
+ofImage hairFilter::getConfidence() { return lockedCopy(slotConfidence); }
 
-void hairFilter::setOrientation(ofImage image) { images[kOrientation] = std::move(image); }
+void hairFilter::setOrientation(ofImage image) { images[slotOrientation] = std::move(image); }
 
 void hairFilter::setOrientConf(ofImage orientation, ofImage confidence) {
-    images[kOrientConf] = makeOrientConf(orientation, confidence);
+    images[slotOrientConf] = makeOrientConf(orientation, confidence);
     state = resultsPublished;
 }
 
@@ -149,7 +148,7 @@ void hairFilter::applyGaborKernel(float theta, std::string& log) {
     const double thetaR = theta * kPi / 180;
     std::vector<double> taps(std::size_t(kw) * kh);
     // Taps are independent; their values do not depend on the order they are computed in.
-    gaborParallelFor(int(taps.size()), gaborThreadCount(), [&](int n) {
+    parallelFor(int(taps.size()), gaborThreadCount(), [&](int n) {
         const int dy = n / kw - halfSizeY, dx = n % kw - halfSizeX;
         taps[n] = gaborSample(dx, dy, thetaR, sigmaX, sigmaY, 0, f, subSamples);
     });
@@ -176,7 +175,7 @@ void hairFilter::processOrientation() {
     {
         scopedLock hold(*this);
         edited = getEdited();
-        if (images[kEdited].isAllocated()) std::cout << "edited image is allocated" << std::endl;
+        if (images[slotEdited].isAllocated()) std::cout << "edited image is allocated" << std::endl;
         std::cout << "color at 0, 0 = " << edited.getColor(0, 0) << std::endl;
         std::cout << "lock image" << std::endl;
     }
@@ -283,7 +282,7 @@ void hairFilter::processOrientation() {
                 putPixel(ap + p * channels, channels, idx, idx, idx, 255);
             } else {
                 putPixel(op + p * channels, channels, 0, 0, 0, 255);
-                putPixel(ap + p * channels, channels, 0, 0, 255, 255);
+                putPixel(ap + p * channels, channels, argmaxNoneRed, argmaxNoneGreen, argmaxNoneBlue, 255);
             }
         }
         std::cout << "Estimate Orientation finished" << std::endl;
@@ -304,9 +303,9 @@ void hairFilter::processOrientation() {
 
     {
         scopedLock hold(*this);
-        images[kArgmax] = argmax;
+        images[slotArgmax] = argmax;
         setOrientation(orientation);
-        images[kConfidence] = confidence;
+        images[slotConfidence] = confidence;
         setOrientConf(orientation, confidence);
     }
     std::cout << "Process Iterative Refinement finished" << std::endl;

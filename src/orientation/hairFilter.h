@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imageSlot.h"
 #include "ofImage.h"
 #include "oneShotWorker.h"
 
@@ -59,10 +60,10 @@ public:
     int getViewIndex() const { return viewIndex; }
 
     // Inputs, stored without the lock.
-    void setBinMask(ofImage image) { images[kBinMask] = std::move(image); }
-    void setSegmented(ofImage image) { images[kSegmented] = std::move(image); }
+    void setBinMask(ofImage image) { images[slotBinMask] = std::move(image); }
+    void setSegmented(ofImage image) { images[slotSegmented] = std::move(image); }
     void setEdited(ofImage image) {
-        images[kEdited] = std::move(image);
+        images[slotEdited] = std::move(image);
         state = inputsStored;
     }
     // Copies the view's BinMask, Segmented and Edited images in (inputsStored); the view index
@@ -96,8 +97,6 @@ protected:
     bool jobFinished() const override { return state == resultsPublished; }
 
 private:
-    enum { kBinMask = 2, kSegmented = 3, kEdited = 4, kArgmax = 5, kOrientation = 6, kConfidence = 7, kOrientConf = 8 };
-
     // Makes sure the kernel of orientation theta (degrees) is in the bank, rebuilding the
     // bank first when the kernel parameters changed; the console text of the build is
     // appended to `log`. The filtering itself is done for all orientations of a pass in one
@@ -118,7 +117,7 @@ private:
 
     std::atomic<std::uint8_t> state{notReady};
     std::atomic<int> viewIndex{0};
-    ofImage images[9];
+    ofImage images[imageSlotCount];
     int halfSizeX = 7, halfSizeY = 7;
     float sigmaX = 1.8f, sigmaY = 2.4f;
     float lambda = 4.0f;

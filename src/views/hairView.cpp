@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "argmaxCode.h"
 #include "orientConf.h"
 
 namespace {
@@ -142,12 +143,8 @@ void hairView::drawLandmarks(float x, float y) const {
     }
 }
 
-float hairView::orientationFromArgmax(int red) {
-    return float((32 - red) + 1) * 180.0f * 0.03125f - 90.0f;
-}
-
 float hairView::getOrientationAt(int x, int y) const {
-    return orientationFromArgmax(pixelOrWhite(images[slotArgmax], x, y).r);
+    return argmaxOrientation(pixelOrWhite(images[slotArgmax], x, y).r);
 }
 
 float hairView::getConfidenceAt(int x, int y) const {
@@ -169,7 +166,7 @@ void hairView::loadLandmarks(const std::string& path) {
     if (!file.is_open()) return;
     std::cout << "Open file Successful" << std::endl;
     std::string line;
-    std::getline(file, line);  // header
+    for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(file, line);
     landmarks.assign(landmarkCount, ofVec2f(0, 0));
     // Without an Original there is no image size to map into the cell; the points are
     // then kept in image pixels rather than divided by zero.
@@ -180,17 +177,15 @@ void hairView::loadLandmarks(const std::string& path) {
             std::size_t pos = 0;
             int field = 0;
             for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
-                if (field >= 10 && field <= 151) {
+                if (field >= landmarkFile::firstNumericField && field <= landmarkFile::lastNumericField) {
                     float v = std::stof(line.substr(pos, comma - pos));
-                    if (field >= 16 && field <= 83) {
-                        float x = float(double(v) / 3 * 2 - (1280 - imageWidth) * 0.5);
-                        landmarks[field - 16].x = sx * x;
-                    } else if (field >= 84) {
-                        float y = float(double(v) / 3 * 2);
-                        landmarks[field - 84].y = sy * y;
+                    if (field >= landmarkFile::firstXField && field <= landmarkFile::lastXField) {
+                        landmarks[field - landmarkFile::firstXField].x = sx * landmarkFile::photoX(v, imageWidth);
+                    } else if (field >= landmarkFile::firstYField) {
+                        landmarks[field - landmarkFile::firstYField].y = sy * landmarkFile::photoY(v);
                     }
                 }
-                pos = comma + 2;
+                pos = comma + landmarkFile::separatorLength;
             }
         }
     } catch (const std::invalid_argument&) {

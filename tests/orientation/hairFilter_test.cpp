@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "consoleCapture.h"
+#include "constants.h"
 #include "gaborOracle.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
@@ -22,8 +23,6 @@
 #include "orientConf.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 using testsupport::consoleCapture;
 
