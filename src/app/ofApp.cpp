@@ -10,12 +10,19 @@ const char* const displayModeLabels[8] = {"Show Origianl",     "Show Binary Mask
                                           "Show Confidence",   "Show Orient&Conf"};
 }  // namespace
 
+// The screens are set up in this order: their listeners are registered in it.
 void ofApp::setup() {
-    const int W = ofGetWidth(), H = ofGetHeight();
     imageState = startScreen;
+    setupViewsAndWorkers();
+    setupStartScreen();
+    setupSegmentationScreen();
+    setupMainScreen();
+    setupModelScreen();
+}
+
+void ofApp::setupViewsAndWorkers() {
     cellWidth = 302;
     cellHeight = 403;
-
     views.clear();
     for (int i = 0; i < 8; ++i) views.push_back(new hairView());
     for (int i = 0; i < 8; ++i) views[i]->setupView(100 + 322 * (i % 4), 120 + 443 * (i / 4), cellWidth, cellHeight);
@@ -26,8 +33,10 @@ void ofApp::setup() {
     filter = new hairFilter();
     filter->setupFilter();
     landmarkReady = {false, false, false};
+}
 
-    // Start screen.
+void ofApp::setupStartScreen() {
+    const int W = ofGetWidth(), H = ofGetHeight();
     const float buttonX = W / 2.0f - 100;
     newProjectButton.setup("New Project");
     newProjectButton.setPosition(buttonX, 0.75f * H);
@@ -37,8 +46,10 @@ void ofApp::setup() {
     loadProjectButton.addListener(this, &ofApp::loadProjectPressed, 200);
     exitButton.setup("Exit");
     exitButton.setPosition(buttonX, loadProjectButton.getPosition().y + 18 + 10);
+}
 
-    // Segmentation screen.
+void ofApp::setupSegmentationScreen() {
+    const int W = ofGetWidth(), H = ofGetHeight();
     segmentTools.setup("Segment Tools", "settings.xml", 10, 10);
     segmentTools.add(rectangleToolButton.setup("Rectangle Tool"));
     segmentTools.add(foregroundToolButton.setup("Foreground Tool"));
@@ -66,8 +77,12 @@ void ofApp::setup() {
     backButton.setPosition(W / 2.0f - 250, 0.875f * H);
     backButton.addListener(this, &ofApp::backPressed, 200);
     clearSegmentationMarks();
+}
 
-    // Main screen.
+// The main screen with its image, Gabor and landmark panels; the two mode buttons are
+// drawn on the model screen too.
+void ofApp::setupMainScreen() {
+    const int W = ofGetWidth();
     imageModeButton.setup("Image Mode");
     imageModeButton.setPosition(W / 2.0f - 250, 50);
     imageModeButton.addListener(this, &ofApp::imageModePressed, 200);
@@ -113,8 +128,10 @@ void ofApp::setup() {
     landmarkPanel.setPosition(W - 220, 430);
     findLandmarkButton.addListener(this, &ofApp::findLandmarkPressed, 200);
     updateLandmarkButton.addListener(this, &ofApp::updateLandmarkPressed, 200);
+}
 
-    model.setupGui(W - 250, 100);
+void ofApp::setupModelScreen() {
+    model.setupGui(ofGetWidth() - 250, 100);
     modelBuilt = false;
 }
 

@@ -143,6 +143,13 @@ public:
     ofxIntSlider kernelSub, gaborIterations;
 
 private:
+    // Set-up, one function per screen (ofApp.cpp).
+    void setupViewsAndWorkers();
+    void setupStartScreen();
+    void setupSegmentationScreen();
+    void setupMainScreen();
+    void setupModelScreen();
+
     void selectDisplayMode(std::uint8_t mode);
     void clearSegmentationMarks();
     void handGaborParameters();

@@ -8,13 +8,9 @@
 #include "constants.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
+#include "hairView.h"
 #include "ofUtils.h"
 #include "orientConf.h"
-
-#if __has_include("hairView.h")
-#include "hairView.h"
-#define HAIR_FILTER_HAS_VIEW 1
-#endif
 
 namespace {
 
@@ -76,13 +72,11 @@ void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float la
     iterations = iters;
 }
 
-#ifdef HAIR_FILTER_HAS_VIEW
 void hairFilter::loadFromView(const hairView& view) {
     setBinMask(view.getBinMask());
     setSegmented(view.getSegmented());
     setEdited(view.getEdited());
 }
-#endif
 
 ofImage hairFilter::lockedCopy(int slot) {
     scopedLock hold(*this);

@@ -19,6 +19,7 @@
 #include "gaborSweep.h"
 #include "gaborWheel.h"
 #include "hairFilter.h"
+#include "hairView.h"
 #include "ofFileUtils.h"
 #include "orientConf.h"
 
@@ -781,8 +782,6 @@ TEST_F(HairFilterTest, UnusableWheelFallsBackToTheGeneratedColours) {
     }
 }
 
-#if __has_include("hairView.h")
-#include "hairView.h"
 // The debug entry reads a view through its getters and keeps the worker's view index.
 TEST_F(HairFilterTest, LoadFromViewCopiesTheViewsInputs) {
     hairView view;
@@ -799,4 +798,3 @@ TEST_F(HairFilterTest, LoadFromViewCopiesTheViewsInputs) {
     EXPECT_EQ(filter.getEdited().getColor(2, 2), ofColor(7, 8, 9, 255));
     EXPECT_EQ(filter.getBinMask().getColor(2, 2), ofColor(255, 255, 255, 255));
 }
-#endif
