@@ -18,6 +18,12 @@ bool createMarker(const ofFileDialogResult& result) {
     return marker.is_open();
 }
 
+// Logs the dialog's outcome; true when the user chose a file.
+bool accepted(const ofFileDialogResult& result) {
+    ofLogVerbose() << (result.bSuccess ? "User selected a file" : "User hit cancel");
+    return result.bSuccess;
+}
+
 // The chosen path minus as many characters as the chosen name has.
 std::string folderOf(const ofFileDialogResult& result) {
     const std::string& path = result.getPath();
@@ -42,11 +48,7 @@ void ofApp::newProjectPressed() { createProject(); }
 
 void ofApp::createProject() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     if (!createMarker(result)) std::cout << "Unable to open file" << std::endl;
     projectFolder = folderOf(result);
     std::cout << "Save Project Successful" << std::endl;
@@ -55,11 +57,7 @@ void ofApp::createProject() {
 
 void ofApp::saveProjectPressed() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     createMarker(result);
     const std::string folder = folderOf(result);
     for (const projectSlotFolder& kept : projectSlotFolders) {
@@ -73,11 +71,7 @@ void ofApp::saveProjectPressed() {
 
 void ofApp::loadProjectPressed() {
     ofFileDialogResult result = ofSystemLoadDialog("Select a jpg or png", false, "");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     loadProject(result);
     imageState = mainScreen;
 }
@@ -133,11 +127,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
 
 void ofApp::openImagePressed() {
     ofFileDialogResult result = ofSystemLoadDialog("Select a jpg or png", false, "");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     loadViewImage(result);
 }
 
