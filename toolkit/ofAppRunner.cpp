@@ -1,4 +1,5 @@
 #include "ofAppRunner.h"
+#include "ofTestSeams.h"
 
 #include <GLFW/glfw3.h>
 

@@ -57,30 +57,3 @@ void ofRunAfterDraw(std::function<void()> fn);
 int ofGetMouseX();
 int ofGetMouseY();
 bool ofGetMousePressed(int button = -1);
-
-// Test seams: they enter the same dispatch as the window's own callbacks.
-namespace ofTest {
-// Creates the window if there is none; false when no display is available.
-bool openWindow(int w = 1680, int h = 1050);
-bool hasWindow();
-// Registers the application's handlers and calls its setup; no loop, no ownership.
-void startApp(ofBaseApp* app);
-// Runs n frames of update, draw, buffer swap and event polling.
-void stepFrames(int n = 1);
-void keyPressed(int key);
-void keyReleased(int key);
-void mouseMoved(int x, int y);
-void mousePressed(int x, int y, int button = 0);
-void mouseDragged(int x, int y, int button = 0);
-void mouseReleased(int x, int y, int button = 0);
-// Press and release at one point.
-void click(int x, int y);
-// Window-manager close request (the close button); ends a running loop like Escape does.
-bool requestClose();
-// Whether the loop has been asked to end (Escape, close button, ofExit).
-bool closeRequested();
-// Saves the whole window as PNG.
-bool grabToPng(const std::string& path);
-// Runs the started application's exit handler once and unregisters it; the window stays.
-void stopApp();
-}  // namespace ofTest

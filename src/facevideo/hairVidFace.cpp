@@ -6,8 +6,8 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <mutex>
 
+#include "landmarkFileLayout.h"
 #include "ofProcess.h"
 
 void hairVidFace::setFaceImage(ofImage image) {
@@ -18,36 +18,7 @@ void hairVidFace::setFaceImage(ofImage image) {
     } else {
         faceImage.release();
     }
-    state = 2;
-}
-
-void hairVidFace::startWorker() {
-    // The new thread takes the mutex before it prints anything, so holding it here puts
-    // "Start Thread" first on the console.
-    std::lock_guard<std::recursive_mutex> hold(getMutex());
-    startThread(true);
-    std::cout << "Start Thread" << std::endl;
-}
-
-void hairVidFace::threadedFunction() {
-    while (isThreadRunning()) {
-        if (lock()) unlock();
-        // An exception must not leave the thread; a failed job writes no video, launches no
-        // detector and drops its photo (state 0), so the frame update does not retry it.
-        try {
-            makeVideo();
-        } catch (const std::exception& e) {
-            failJob(e.what());
-            return;
-        } catch (...) {
-            failJob("unknown error");
-            return;
-        }
-        if (state == 3) {
-            launchDetector();
-            stopThread();
-        }
-    }
+    state = photoStored;
 }
 
 std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) {
@@ -57,17 +28,18 @@ std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) 
 }
 
 std::vector<std::string> hairVidFace::detectorArguments(const std::string& f, const std::string& video, int index) {
-    std::string out = f + "det_face/out_of_0" + std::to_string(index);
+    std::string out = landmarkFile::path(f, index);
     return {"OpenFace/FeatureExtraction", "-f", video, "-q", "-of", out, "-ov", out + ".mp4"};
 }
 
-void hairVidFace::failJob(const std::string& why) {
+void hairVidFace::jobFailed(const std::string& why) {
+    // A failed job writes no video, launches no detector and drops its photo, so the frame
+    // update does not start it again every frame.
     encoderProcess = nullptr;
     frameBuffer.clear();
     frameBuffer.shrink_to_fit();
-    state = 0;
+    state = noPhoto;
     std::cout << "Face video failed, nothing written: " << why << std::endl;
-    stopThread();
 }
 
 void hairVidFace::launchDetector() {
@@ -83,7 +55,7 @@ void hairVidFace::makeVideo() {
     frameCount = 0;
     if (faceImage.empty()) {
         std::cout << "no face image: no video" << std::endl;
-        state = 3;
+        state = videoDone;
         return;
     }
     cv::Mat C;
@@ -109,7 +81,7 @@ void hairVidFace::makeVideo() {
     }
     frameBuffer.clear();
     frameBuffer.shrink_to_fit();
-    state = 3;
+    state = videoDone;
 }
 
 void hairVidFace::panShot(const cv::Mat& image, float a, float b, float seconds, float fps) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "argmaxCode.h"
 #include "hairModel.h"
 #include "hairView.h"
 
@@ -25,8 +26,8 @@ void hairModel::loadViewBuffers(const std::vector<hairView*>& views) {
                 bool inA = x < std::size_t(a.getWidth()) && y < std::size_t(a.getHeight());
                 bool inC = x < std::size_t(c.getWidth()) && y < std::size_t(c.getHeight());
                 viewConfidence[i] = inC ? c.getColor(int(x), int(y)).r : 0;
-                ofColor p = inA ? a.getColor(int(x), int(y)) : ofColor(0, 0, 255, 255);
-                viewOrientation[i] = p.r == p.b ? hairView::orientationFromArgmax(p.r) : -1000.0f;
+                ofColor p = inA ? a.getColor(int(x), int(y)) : ofColor(argmaxNoneRed, argmaxNoneGreen, argmaxNoneBlue, 255);
+                viewOrientation[i] = argmaxHasOrientation(p.r, p.b) ? argmaxOrientation(p.r) : argmaxNoOrientationAngle;
             }
         }
     }

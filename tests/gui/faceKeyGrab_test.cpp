@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ofApp.h"
+#include "ofTestSeams.h"
 #include "ofMain.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "headDataFiles.h"
 #include "headGenerator.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 // Runs body(i) for i = 0 .. count - 1 on up to `threads` threads (the caller is one of them).
-template <class Body> void gaborParallelFor(int count, int threads, const Body& body) {
+// Indices are handed out one at a time, in no fixed order: body must not depend on it.
+// Plain C++; callable from any thread; it returns when every body(i) has returned.
+template <class Body> void parallelFor(int count, int threads, const Body& body) {
     if (count <= 0) return;
     if (threads > count) threads = count;
     if (threads <= 1) {
