@@ -1,0 +1,277 @@
+#include "strandAccuracy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+
+#include "gaborParallel.h"
+
+namespace {
+
+struct cloudPoint {
+    float x, y, z;
+    float dx, dy, dz;  // unit direction
+    int strand;
+};
+
+// The points of all strands, resampled, with their directions.
+std::vector<cloudPoint> strandCloud(const std::vector<strandPolyline>& strands, float spacing,
+                                    std::vector<int>& pointsPerStrand) {
+    std::vector<cloudPoint> cloud;
+    pointsPerStrand.assign(strands.size(), 0);
+    for (std::size_t s = 0; s < strands.size(); ++s) {
+        const strandPolyline r = resampleStrand(strands[s], spacing);
+        const std::size_t n = r.size();
+        if (n < 2) continue;
+        pointsPerStrand[s] = int(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            // Central difference inside, one-sided at the ends.
+            const strandPoint& a = r[i == 0 ? 0 : i - 1];
+            const strandPoint& b = r[i + 1 == n ? n - 1 : i + 1];
+            float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+            float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (len <= 0) {  // folded exactly back on itself: take the next segment
+                const strandPoint& c = r[i + 1 == n ? i - 1 : i + 1];
+                dx = c[0] - r[i][0], dy = c[1] - r[i][1], dz = c[2] - r[i][2];
+                len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            }
+            const float inv = len > 0 ? 1.0f / len : 0.0f;
+            cloud.push_back({r[i][0], r[i][1], r[i][2], dx * inv, dy * inv, dz * inv, int(s)});
+        }
+    }
+    return cloud;
+}
+
+// A uniform grid over the bounding box of a point cloud; the points are kept sorted by cell.
+class pointGrid {
+public:
+    pointGrid(std::vector<cloudPoint> cloud, float minimumCell) {
+        if (cloud.empty()) return;
+        float lo[3] = {cloud[0].x, cloud[0].y, cloud[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+        for (const cloudPoint& p : cloud) {
+            const float v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+        }
+        // Keep the cell table to a few million entries however far apart the points lie.
+        const double maxCells = 4.0e6;
+        double c = std::max(double(minimumCell), 1e-3);
+        for (;;) {
+            double cells = 1;
+            for (int a = 0; a < 3; ++a) cells *= std::floor((double(hi[a]) - lo[a]) / c) + 1;
+            if (cells <= maxCells) break;
+            c *= 1.25;
+        }
+        cell = float(c);
+        for (int a = 0; a < 3; ++a) {
+            origin[a] = lo[a];
+            dims[a] = int(std::floor((double(hi[a]) - lo[a]) / c)) + 1;
+        }
+        const std::size_t cellCount = std::size_t(dims[0]) * dims[1] * dims[2];
+        std::vector<std::uint32_t> cellOf(cloud.size());
+        start.assign(cellCount + 1, 0);
+        for (std::size_t i = 0; i < cloud.size(); ++i) {
+            const float v[3] = {cloud[i].x, cloud[i].y, cloud[i].z};
+            cellOf[i] = std::uint32_t(index(coord(v[0], 0), coord(v[1], 1), coord(v[2], 2)));
+            ++start[cellOf[i] + 1];
+        }
+        for (std::size_t k = 0; k < cellCount; ++k) start[k + 1] += start[k];
+        points.resize(cloud.size());
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < cloud.size(); ++i) points[fill[cellOf[i]]++] = cloud[i];
+    }
+
+    // Calls visit(point) for the points of every cell that the box around p of half-size r
+    // touches; stops and returns true as soon as visit returns true.
+    template <class Visit> bool around(const float p[3], float r, const Visit& visit) const {
+        if (points.empty()) return false;
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = coord(p[a] - r, a);
+            hi[a] = coord(p[a] + r, a);
+            if ((p[a] + r) < origin[a] || (p[a] - r) > origin[a] + cell * dims[a]) return false;
+        }
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y) {
+                const std::size_t row = index(lo[0], y, z);
+                const std::uint32_t b = start[row], e = start[row + (hi[0] - lo[0]) + 1];
+                for (std::uint32_t i = b; i < e; ++i)
+                    if (visit(points[i])) return true;
+            }
+        return false;
+    }
+
+private:
+    int coord(float v, int a) const {
+        const int c = int(std::floor((v - origin[a]) / cell));
+        return std::clamp(c, 0, dims[a] - 1);
+    }
+    std::size_t index(int x, int y, int z) const { return (std::size_t(z) * dims[1] + y) * dims[0] + x; }
+
+    float origin[3] = {0, 0, 0};
+    float cell = 1;
+    int dims[3] = {0, 0, 0};
+    std::vector<std::uint32_t> start;
+    std::vector<cloudPoint> points;
+};
+
+struct matchRule {
+    float radius2;
+    float minAbsCos;
+};
+
+inline bool matches(const cloudPoint& p, const cloudPoint& q, const matchRule& rule) {
+    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+    if (dx * dx + dy * dy + dz * dz > rule.radius2) return false;
+    return std::fabs(p.dx * q.dx + p.dy * q.dy + p.dz * q.dz) > rule.minAbsCos;
+}
+
+int threadCount(int asked) {
+    if (asked > 0) return asked;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(n);
+}
+
+// For every threshold (ascending), the number of `from` points with a match in `to`.
+std::vector<std::size_t> matchedCounts(const std::vector<cloudPoint>& from, const pointGrid& to,
+                                       const std::vector<float>& ascending, float minAbsCos, int threads) {
+    const std::size_t chunk = 4096;
+    const int chunks = int((from.size() + chunk - 1) / chunk);
+    std::vector<std::vector<std::size_t>> perChunk(chunks, std::vector<std::size_t>(ascending.size(), 0));
+    gaborParallelFor(chunks, threads, [&](int c) {
+        const std::size_t b = std::size_t(c) * chunk, e = std::min(from.size(), b + chunk);
+        for (std::size_t i = b; i < e; ++i) {
+            const cloudPoint& p = from[i];
+            const float at[3] = {p.x, p.y, p.z};
+            // The nearest threshold that finds a match also counts for every larger one.
+            for (std::size_t k = 0; k < ascending.size(); ++k) {
+                const matchRule rule{ascending[k] * ascending[k], minAbsCos};
+                if (to.around(at, ascending[k], [&](const cloudPoint& q) { return matches(p, q, rule); })) {
+                    for (std::size_t j = k; j < ascending.size(); ++j) ++perChunk[c][j];
+                    break;
+                }
+            }
+        }
+    });
+    std::vector<std::size_t> total(ascending.size(), 0);
+    for (const auto& counts : perChunk)
+        for (std::size_t k = 0; k < counts.size(); ++k) total[k] += counts[k];
+    return total;
+}
+
+}  // namespace
+
+bool strandAccuracyOptions::check(const char** why) const {
+    const char* reason = nullptr;
+    if (distances.empty()) reason = "no distance given";
+    for (float d : distances)
+        if (!(d > 0) || !std::isfinite(d)) reason = "a distance is not a positive number";
+    if (!(maxAngleDegrees > 0 && maxAngleDegrees <= 90)) reason = "the angle must lie in (0, 90] degrees";
+    if (!(followDistance > 0) || !std::isfinite(followDistance)) reason = "the follow distance must be positive";
+    if (!(followShare > 0 && followShare <= 1)) reason = "the follow share must lie in (0, 1]";
+    if (!(spacing > 0) || !std::isfinite(spacing)) reason = "the spacing must be positive";
+    if (why) *why = reason;
+    return reason == nullptr;
+}
+
+strandPolyline resampleStrand(const strandPolyline& strand, float spacing) {
+    strandPolyline out;
+    if (strand.empty() || !(spacing > 0)) return out;
+    double length = 0;
+    for (std::size_t i = 1; i < strand.size(); ++i) {
+        const double dx = strand[i][0] - strand[i - 1][0], dy = strand[i][1] - strand[i - 1][1],
+                     dz = strand[i][2] - strand[i - 1][2];
+        length += std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    if (length <= 0) return out;
+    out.push_back(strand[0]);
+    double next = spacing;  // arc length of the next point to emit
+    double walked = 0;      // arc length at the start of segment i
+    double lastEmitted = 0;
+    for (std::size_t i = 1; i < strand.size(); ++i) {
+        const strandPoint& a = strand[i - 1];
+        const strandPoint& b = strand[i];
+        const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+        const double seg = std::sqrt(dx * dx + dy * dy + dz * dz);
+        while (seg > 0 && next <= walked + seg) {
+            const double t = (next - walked) / seg;
+            out.push_back({float(a[0] + t * dx), float(a[1] + t * dy), float(a[2] + t * dz)});
+            lastEmitted = next;
+            next += spacing;
+        }
+        walked += seg;
+    }
+    if (length - lastEmitted > 0.01 * spacing) out.push_back(strand.back());
+    return out;
+}
+
+strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& truth,
+                                           const std::vector<strandPolyline>& reconstructed,
+                                           const strandAccuracyOptions& options) {
+    strandAccuracyReport report;
+    if (!options.check()) return report;
+    const int threads = threadCount(options.threads);
+    const float minAbsCos = float(std::cos(double(options.maxAngleDegrees) * 3.14159265358979323846 / 180.0));
+
+    std::vector<int> truePerStrand, reconPerStrand;
+    std::vector<cloudPoint> trueCloud = strandCloud(truth, options.spacing, truePerStrand);
+    std::vector<cloudPoint> reconCloud = strandCloud(reconstructed, options.spacing, reconPerStrand);
+    report.truePoints = trueCloud.size();
+    report.reconstructedPoints = reconCloud.size();
+
+    std::vector<float> ascending = options.distances;
+    std::sort(ascending.begin(), ascending.end());
+    const float cell = std::max(ascending.front(), 0.5f);
+    const pointGrid trueGrid(trueCloud, cell);
+    const pointGrid reconGrid(reconCloud, cell);
+
+    const std::vector<std::size_t> correct = matchedCounts(reconCloud, trueGrid, ascending, minAbsCos, threads);
+    const std::vector<std::size_t> found = matchedCounts(trueCloud, reconGrid, ascending, minAbsCos, threads);
+    for (float d : options.distances) {
+        const std::size_t k = std::size_t(std::lower_bound(ascending.begin(), ascending.end(), d) - ascending.begin());
+        strandAccuracyScore s;
+        s.distance = d;
+        s.precision = reconCloud.empty() ? 0.0 : double(correct[k]) / double(reconCloud.size());
+        s.recall = trueCloud.empty() ? 0.0 : double(found[k]) / double(trueCloud.size());
+        s.fScore = s.precision + s.recall > 0 ? 2 * s.precision * s.recall / (s.precision + s.recall) : 0.0;
+        report.scores.push_back(s);
+    }
+
+    // Following: per true strand, how many of its points each reconstructed strand matches.
+    std::vector<std::size_t> firstPoint(truth.size() + 1, 0);
+    for (std::size_t s = 0; s < truth.size(); ++s) firstPoint[s + 1] = firstPoint[s] + std::size_t(truePerStrand[s]);
+    for (int n : truePerStrand) report.trueStrands += n > 0 ? 1 : 0;
+    const int strandChunk = 64;
+    const int chunks = int((truth.size() + strandChunk - 1) / strandChunk);
+    std::vector<std::size_t> followedPerChunk(chunks, 0);
+    const matchRule followRule{options.followDistance * options.followDistance, minAbsCos};
+    gaborParallelFor(chunks, threads, [&](int c) {
+        std::vector<int> count(reconstructed.size(), 0), stamp(reconstructed.size(), -1);
+        std::vector<int> touched;
+        const std::size_t b = std::size_t(c) * strandChunk, e = std::min(truth.size(), b + strandChunk);
+        for (std::size_t s = b; s < e; ++s) {
+            const int n = truePerStrand[s];
+            if (n == 0) continue;
+            touched.clear();
+            int best = 0;
+            for (std::size_t i = firstPoint[s]; i < firstPoint[s + 1]; ++i) {
+                const cloudPoint& p = trueCloud[i];
+                const float at[3] = {p.x, p.y, p.z};
+                const int pointStamp = int(i - firstPoint[s]);
+                reconGrid.around(at, options.followDistance, [&](const cloudPoint& q) {
+                    if (stamp[q.strand] != pointStamp && matches(p, q, followRule)) {
+                        if (stamp[q.strand] < 0) touched.push_back(q.strand);
+                        stamp[q.strand] = pointStamp;
+                        best = std::max(best, ++count[q.strand]);
+                    }
+                    return false;
+                });
+            }
+            if (double(best) >= double(options.followShare) * n) ++followedPerChunk[c];
+            for (int t : touched) count[t] = 0, stamp[t] = -1;
+        }
+    });
+    for (std::size_t f : followedPerChunk) report.followedStrands += f;
+    report.followedShare = report.trueStrands ? double(report.followedStrands) / double(report.trueStrands) : 0.0;
+    return report;
+}
