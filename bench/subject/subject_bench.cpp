@@ -11,22 +11,24 @@
 
 namespace {
 
-// Strands like a head of hair: roots on a sphere of radius 150, 200 points 1 pixel apart,
-// bending down; the copy is moved by 1.5 pixels and turned slightly.
+// Strands like a head of hair: 10,000 roots spread evenly over the top of a sphere of
+// radius 150, each strand 200 points 1 pixel apart, lying in a layer up to 15 pixels above
+// the sphere and combed down its side; the copy is moved by 1.5 pixels and waved slightly.
 void hairLike(int count, int points, std::vector<strandPolyline>& truth, std::vector<strandPolyline>& moved) {
     subjectRandom random(11, 0);
     truth.clear();
     moved.clear();
     for (int s = 0; s < count; ++s) {
-        const float a = random.uniform(0, 6.2831853f), b = random.uniform(0.0f, 1.4f);
-        v3 p{150 * std::sin(b) * std::cos(a), 150 * std::cos(b), 150 * std::sin(b) * std::sin(a)};
-        v3 d = normalized(p);
+        const float a = random.uniform(0, 6.2831853f);
+        const float b = std::acos(random.uniform(std::cos(1.4f), 1.0f));
+        const float radius = 150 + random.uniform(0, 15);
         strandPolyline t, m;
         for (int k = 0; k < points; ++k) {
+            const float polar = b + float(k) / radius;  // one pixel further down the meridian
+            const v3 p{radius * std::sin(polar) * std::cos(a), radius * std::cos(polar),
+                       radius * std::sin(polar) * std::sin(a)};
             t.push_back({p.x, p.y, p.z});
             m.push_back({p.x + 1.5f, p.y + 0.3f * std::sin(k * 0.1f), p.z});
-            d = normalized(d * 0.97f + v3{0, -0.03f, 0});
-            p += d;
         }
         truth.push_back(t);
         moved.push_back(m);
@@ -53,7 +55,8 @@ subjectOptions benchOptions(hairStyle style) {
 }
 
 void BM_BuildSubject(benchmark::State& state) {
-    const subjectOptions o = benchOptions(state.range(0) ? hairStyle::shoulderLengthParted : hairStyle::shortCombedBack);
+    const subjectOptions o =
+        benchOptions(state.range(0) ? hairStyle::shoulderLengthParted : hairStyle::shortCombedBack);
     for (auto _ : state) {
         subject s;
         std::string error;
@@ -67,7 +70,8 @@ void BM_BuildSubject(benchmark::State& state) {
 BENCHMARK(BM_BuildSubject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_RenderOneView(benchmark::State& state) {
-    const subjectOptions o = benchOptions(state.range(0) ? hairStyle::shoulderLengthParted : hairStyle::shortCombedBack);
+    const subjectOptions o =
+        benchOptions(state.range(0) ? hairStyle::shoulderLengthParted : hairStyle::shortCombedBack);
     subject s;
     std::string error;
     if (!buildSubject(o, s, error)) {

@@ -1,5 +1,7 @@
 // The strand-accuracy measure on small sparse strand sets, where the expected score is
 // known exactly, and the strand text files it reads.
+#include "strandAccuracy.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "strandAccuracy.h"
 #include "strandText.h"
 
 namespace {
@@ -111,11 +112,11 @@ TEST(StrandAccuracy, FollowingNeedsHalfTheTrueStrandFromOneStrand) {
         bool followed;
     };
     const std::vector<followCase> cases = {
-        {{{{1, 0, 0}, {1, 60, 0}}}, true},                        // 60 % by one strand
-        {{{{1, 0, 0}, {1, 40, 0}}}, false},                       // 40 %
+        {{{{1, 0, 0}, {1, 60, 0}}}, true},                             // 60 % by one strand
+        {{{{1, 0, 0}, {1, 40, 0}}}, false},                            // 40 %
         {{{{1, 0, 0}, {1, 35, 0}}, {{1, 36, 0}, {1, 75, 0}}}, false},  // 75 % but from two strands
-        {{{{3.5f, 0, 0}, {3.5f, 100, 0}}}, true},                 // all of it, 3.5 px away
-        {{{{4.5f, 0, 0}, {4.5f, 100, 0}}}, false},                // beyond 4 px
+        {{{{3.5f, 0, 0}, {3.5f, 100, 0}}}, true},                      // all of it, 3.5 px away
+        {{{{4.5f, 0, 0}, {4.5f, 100, 0}}}, false},                     // beyond 4 px
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

@@ -19,6 +19,9 @@ struct cloudPoint {
 std::vector<cloudPoint> strandCloud(const std::vector<strandPolyline>& strands, float spacing,
                                     std::vector<int>& pointsPerStrand) {
     std::vector<cloudPoint> cloud;
+    std::size_t estimate = 0;
+    for (const strandPolyline& s : strands) estimate += s.size();
+    cloud.reserve(estimate + estimate / 4);
     pointsPerStrand.assign(strands.size(), 0);
     for (std::size_t s = 0; s < strands.size(); ++s) {
         const strandPolyline r = resampleStrand(strands[s], spacing);
@@ -46,7 +49,7 @@ std::vector<cloudPoint> strandCloud(const std::vector<strandPolyline>& strands, 
 // A uniform grid over the bounding box of a point cloud; the points are kept sorted by cell.
 class pointGrid {
 public:
-    pointGrid(std::vector<cloudPoint> cloud, float minimumCell) {
+    pointGrid(const std::vector<cloudPoint>& cloud, float minimumCell) {
         if (cloud.empty()) return;
         float lo[3] = {cloud[0].x, cloud[0].y, cloud[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
         for (const cloudPoint& p : cloud) {
@@ -76,28 +79,53 @@ public:
             ++start[cellOf[i] + 1];
         }
         for (std::size_t k = 0; k < cellCount; ++k) start[k + 1] += start[k];
-        points.resize(cloud.size());
+        for (auto* v : {&px, &py, &pz, &dx, &dy, &dz}) v->resize(cloud.size());
+        strand.resize(cloud.size());
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < cloud.size(); ++i) points[fill[cellOf[i]]++] = cloud[i];
+        for (std::size_t i = 0; i < cloud.size(); ++i) {
+            const std::uint32_t k = fill[cellOf[i]]++;
+            px[k] = cloud[i].x, py[k] = cloud[i].y, pz[k] = cloud[i].z;
+            dx[k] = cloud[i].dx, dy[k] = cloud[i].dy, dz[k] = cloud[i].dz;
+            strand[k] = cloud[i].strand;
+        }
     }
 
-    // Calls visit(point) for the points of every cell that the box around p of half-size r
-    // touches; stops and returns true as soon as visit returns true.
-    template <class Visit> bool around(const float p[3], float r, const Visit& visit) const {
-        if (points.empty()) return false;
+    std::size_t size() const { return px.size(); }
+    cloudPoint pointAt(std::size_t i) const { return {px[i], py[i], pz[i], dx[i], dy[i], dz[i], strand[i]}; }
+    // The cell of a position (clamped into the grid), as an index that orders cells in memory.
+    std::size_t cellAt(float x, float y, float z) const {
+        return px.empty() ? 0 : index(coord(x, 0), coord(y, 1), coord(z, 2));
+    }
+
+    // The points sorted by cell, one array per coordinate.
+    std::vector<float> px, py, pz, dx, dy, dz;
+    std::vector<int> strand;
+
+    // Calls visit(b, e) for the index ranges of the rows of cells that the ball of radius r
+    // about p reaches (whole cells, so some points lie beyond r); stops and returns true as
+    // soon as visit returns true.
+    template <class Visit>
+    bool around(const float p[3], float r, const Visit& visit) const {
+        if (px.empty()) return false;
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
+            if ((p[a] + r) < origin[a] || (p[a] - r) > origin[a] + cell * dims[a]) return false;
             lo[a] = coord(p[a] - r, a);
             hi[a] = coord(p[a] + r, a);
-            if ((p[a] + r) < origin[a] || (p[a] - r) > origin[a] + cell * dims[a]) return false;
         }
-        for (int z = lo[2]; z <= hi[2]; ++z)
+        const float r2 = r * r;
+        for (int z = lo[2]; z <= hi[2]; ++z) {
+            const float dz = gap(p[2], z, 2);
             for (int y = lo[1]; y <= hi[1]; ++y) {
-                const std::size_t row = index(lo[0], y, z);
-                const std::uint32_t b = start[row], e = start[row + (hi[0] - lo[0]) + 1];
-                for (std::uint32_t i = b; i < e; ++i)
-                    if (visit(points[i])) return true;
+                const float dy = gap(p[1], y, 1);
+                const float rest = r2 - dz * dz - dy * dy;
+                if (rest < 0) continue;  // the row of cells misses the ball
+                const float half = std::sqrt(rest);
+                const int x0 = coord(p[0] - half, 0), x1 = coord(p[0] + half, 0);
+                const std::size_t row = index(x0, y, z);
+                if (visit(start[row], start[row + (x1 - x0) + 1])) return true;
             }
+        }
         return false;
     }
 
@@ -106,13 +134,17 @@ private:
         const int c = int(std::floor((v - origin[a]) / cell));
         return std::clamp(c, 0, dims[a] - 1);
     }
+    // Distance from v to the interval of cell c along axis a (0 inside it).
+    float gap(float v, int c, int a) const {
+        const float low = origin[a] + cell * c, high = low + cell;
+        return v < low ? low - v : v > high ? v - high : 0.0f;
+    }
     std::size_t index(int x, int y, int z) const { return (std::size_t(z) * dims[1] + y) * dims[0] + x; }
 
     float origin[3] = {0, 0, 0};
     float cell = 1;
     int dims[3] = {0, 0, 0};
     std::vector<std::uint32_t> start;
-    std::vector<cloudPoint> points;
 };
 
 struct matchRule {
@@ -120,10 +152,12 @@ struct matchRule {
     float minAbsCos;
 };
 
-inline bool matches(const cloudPoint& p, const cloudPoint& q, const matchRule& rule) {
-    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-    if (dx * dx + dy * dy + dz * dz > rule.radius2) return false;
-    return std::fabs(p.dx * q.dx + p.dy * q.dy + p.dz * q.dz) > rule.minAbsCos;
+inline bool near(const cloudPoint& p, const pointGrid& g, std::uint32_t i, float radius2) {
+    const float x = g.px[i] - p.x, y = g.py[i] - p.y, z = g.pz[i] - p.z;
+    return x * x + y * y + z * z <= radius2;
+}
+inline bool alike(const cloudPoint& p, const pointGrid& g, std::uint32_t i, float minAbsCos) {
+    return std::fabs(p.dx * g.dx[i] + p.dy * g.dy[i] + p.dz * g.dz[i]) > minAbsCos;
 }
 
 int threadCount(int asked) {
@@ -133,20 +167,27 @@ int threadCount(int asked) {
 }
 
 // For every threshold (ascending), the number of `from` points with a match in `to`.
-std::vector<std::size_t> matchedCounts(const std::vector<cloudPoint>& from, const pointGrid& to,
-                                       const std::vector<float>& ascending, float minAbsCos, int threads) {
+// The `from` points are taken in the cell order of their own grid, so that consecutive
+// queries touch the same cells of `to` and find them in the cache.
+std::vector<std::size_t> matchedCounts(const pointGrid& from, const pointGrid& to, const std::vector<float>& ascending,
+                                       float minAbsCos, int threads) {
     const std::size_t chunk = 4096;
     const int chunks = int((from.size() + chunk - 1) / chunk);
     std::vector<std::vector<std::size_t>> perChunk(chunks, std::vector<std::size_t>(ascending.size(), 0));
     gaborParallelFor(chunks, threads, [&](int c) {
         const std::size_t b = std::size_t(c) * chunk, e = std::min(from.size(), b + chunk);
         for (std::size_t i = b; i < e; ++i) {
-            const cloudPoint& p = from[i];
+            const cloudPoint p = from.pointAt(i);
             const float at[3] = {p.x, p.y, p.z};
             // The nearest threshold that finds a match also counts for every larger one.
             for (std::size_t k = 0; k < ascending.size(); ++k) {
                 const matchRule rule{ascending[k] * ascending[k], minAbsCos};
-                if (to.around(at, ascending[k], [&](const cloudPoint& q) { return matches(p, q, rule); })) {
+                const bool found = to.around(at, ascending[k], [&](std::uint32_t b, std::uint32_t e) {
+                    for (std::uint32_t i = b; i < e; ++i)
+                        if (near(p, to, i, rule.radius2) && alike(p, to, i, rule.minAbsCos)) return true;
+                    return false;
+                });
+                if (found) {
                     for (std::size_t j = k; j < ascending.size(); ++j) ++perChunk[c][j];
                     break;
                 }
@@ -221,17 +262,19 @@ strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& tr
 
     std::vector<float> ascending = options.distances;
     std::sort(ascending.begin(), ascending.end());
-    const float cell = std::max(ascending.front(), 0.5f);
+    // Fine cells: a query then visits little more than the points inside its ball.
+    const float cell = std::max(0.5f * ascending.front(), 0.5f);
     const pointGrid trueGrid(trueCloud, cell);
     const pointGrid reconGrid(reconCloud, cell);
+    std::vector<cloudPoint>().swap(reconCloud);  // the grid holds its own copy
 
-    const std::vector<std::size_t> correct = matchedCounts(reconCloud, trueGrid, ascending, minAbsCos, threads);
-    const std::vector<std::size_t> found = matchedCounts(trueCloud, reconGrid, ascending, minAbsCos, threads);
+    const std::vector<std::size_t> correct = matchedCounts(reconGrid, trueGrid, ascending, minAbsCos, threads);
+    const std::vector<std::size_t> found = matchedCounts(trueGrid, reconGrid, ascending, minAbsCos, threads);
     for (float d : options.distances) {
         const std::size_t k = std::size_t(std::lower_bound(ascending.begin(), ascending.end(), d) - ascending.begin());
         strandAccuracyScore s;
         s.distance = d;
-        s.precision = reconCloud.empty() ? 0.0 : double(correct[k]) / double(reconCloud.size());
+        s.precision = report.reconstructedPoints ? double(correct[k]) / double(report.reconstructedPoints) : 0.0;
         s.recall = trueCloud.empty() ? 0.0 : double(found[k]) / double(trueCloud.size());
         s.fScore = s.precision + s.recall > 0 ? 2 * s.precision * s.recall / (s.precision + s.recall) : 0.0;
         report.scores.push_back(s);
@@ -241,15 +284,25 @@ strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& tr
     std::vector<std::size_t> firstPoint(truth.size() + 1, 0);
     for (std::size_t s = 0; s < truth.size(); ++s) firstPoint[s + 1] = firstPoint[s] + std::size_t(truePerStrand[s]);
     for (int n : truePerStrand) report.trueStrands += n > 0 ? 1 : 0;
-    const int strandChunk = 64;
-    const int chunks = int((truth.size() + strandChunk - 1) / strandChunk);
+    // True strands in the cell order of their middle points: neighbouring strands, which
+    // query the same cells, run one after the other.
+    std::vector<std::pair<std::size_t, std::size_t>> byPlace;
+    for (std::size_t s = 0; s < truth.size(); ++s) {
+        if (truePerStrand[s] == 0) continue;
+        const cloudPoint& m = trueCloud[firstPoint[s] + std::size_t(truePerStrand[s]) / 2];
+        byPlace.push_back({reconGrid.cellAt(m.x, m.y, m.z), s});
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    const int strandChunk = 16;
+    const int chunks = int((byPlace.size() + strandChunk - 1) / strandChunk);
     std::vector<std::size_t> followedPerChunk(chunks, 0);
     const matchRule followRule{options.followDistance * options.followDistance, minAbsCos};
     gaborParallelFor(chunks, threads, [&](int c) {
         std::vector<int> count(reconstructed.size(), 0), stamp(reconstructed.size(), -1);
         std::vector<int> touched;
-        const std::size_t b = std::size_t(c) * strandChunk, e = std::min(truth.size(), b + strandChunk);
-        for (std::size_t s = b; s < e; ++s) {
+        const std::size_t b = std::size_t(c) * strandChunk, e = std::min(byPlace.size(), b + strandChunk);
+        for (std::size_t k = b; k < e; ++k) {
+            const std::size_t s = byPlace[k].second;
             const int n = truePerStrand[s];
             if (n == 0) continue;
             touched.clear();
@@ -258,11 +311,14 @@ strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& tr
                 const cloudPoint& p = trueCloud[i];
                 const float at[3] = {p.x, p.y, p.z};
                 const int pointStamp = int(i - firstPoint[s]);
-                reconGrid.around(at, options.followDistance, [&](const cloudPoint& q) {
-                    if (stamp[q.strand] != pointStamp && matches(p, q, followRule)) {
-                        if (stamp[q.strand] < 0) touched.push_back(q.strand);
-                        stamp[q.strand] = pointStamp;
-                        best = std::max(best, ++count[q.strand]);
+                reconGrid.around(at, options.followDistance, [&](std::uint32_t b, std::uint32_t e) {
+                    for (std::uint32_t i = b; i < e; ++i) {
+                        if (!near(p, reconGrid, i, followRule.radius2)) continue;
+                        const int q = reconGrid.strand[i];
+                        if (stamp[q] == pointStamp || !alike(p, reconGrid, i, followRule.minAbsCos)) continue;
+                        if (stamp[q] < 0) touched.push_back(q);
+                        stamp[q] = pointStamp;
+                        best = std::max(best, ++count[q]);
                     }
                     return false;
                 });

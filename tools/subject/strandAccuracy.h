@@ -36,8 +36,8 @@ struct strandAccuracyScore {
 };
 
 struct strandAccuracyReport {
-    std::vector<strandAccuracyScore> scores;  // one per option distance, same order
-    double followedShare = 0;                  // share of true strands followed
+    std::vector<strandAccuracyScore> scores;              // one per option distance, same order
+    double followedShare = 0;                             // share of true strands followed
     std::size_t truePoints = 0, reconstructedPoints = 0;  // after resampling
     std::size_t trueStrands = 0, followedStrands = 0;     // strands with at least two points
 };

@@ -27,8 +27,9 @@ std::vector<rootSample> hairRoots(const placedHead& head, int count, std::uint64
     subjectRandom random(seed, 0xA11);
     while (int(roots.size()) < count && total > 0) {
         const double pick = random.uniform() * total;
-        const std::size_t k = std::min(cumulative.size() - 1,
-                                       std::size_t(std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin()));
+        const std::size_t k =
+            std::min(cumulative.size() - 1,
+                     std::size_t(std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin()));
         float u = random.uniform(), v = random.uniform();
         if (u + v > 1) u = 1 - u, v = 1 - v;
         const auto& t = head.scalpTriangles[k];
@@ -50,21 +51,22 @@ struct styleRule {
     float thickness;              // spread of the layers above the scalp
     float gravity, gravityRamp;   // pull down and the length over which it grows
     float waveAmplitude, waveLength;
-    float stopBelowY;             // strands end below this height
+    float stopBelowY;  // strands end below this height
 };
 
 }  // namespace
 
 bool hairStyleFromName(const std::string& name, hairStyle& style) {
-    if (name == "short") style = hairStyle::shortCombedBack;
-    else if (name == "long") style = hairStyle::shoulderLengthParted;
-    else return false;
+    if (name == "short")
+        style = hairStyle::shortCombedBack;
+    else if (name == "long")
+        style = hairStyle::shoulderLengthParted;
+    else
+        return false;
     return true;
 }
 
-const char* hairStyleName(hairStyle style) {
-    return style == hairStyle::shortCombedBack ? "short" : "long";
-}
+const char* hairStyleName(hairStyle style) { return style == hairStyle::shortCombedBack ? "short" : "long"; }
 
 grownHair growHair(const placedHead& head, const headDistance& distance, const hairOptions& options) {
     const std::vector<rootSample> roots = hairRoots(head, options.strands, options.seed);
@@ -76,7 +78,8 @@ grownHair growHair(const placedHead& head, const headDistance& distance, const h
     if (isShort)
         rule = {0.17f * headWidth, 0.30f * headWidth, 7.0f, 0.3f, 60.0f, 0.10f, 45.0f, head.boxLow.y};
     else
-        rule = {1.05f * headWidth, 1.30f * headWidth, 14.0f, 1.4f, 110.0f, 0.12f, 60.0f, head.boxLow.y - 0.05f * headWidth};
+        rule = {
+            1.05f * headWidth, 1.30f * headWidth, 14.0f, 1.4f, 110.0f, 0.12f, 60.0f, head.boxLow.y - 0.05f * headWidth};
     const float partX = centre.x + 0.28f * half.x;  // a side parting, on the subject's left
 
     grownHair hair;
@@ -94,7 +97,7 @@ grownHair growHair(const placedHead& head, const headDistance& distance, const h
         const float phase = random.uniform(0.0f, 6.2831853f);
         const float waveLength = rule.waveLength * random.uniform(0.8f, 1.25f);
         hair.layer[i] = layer;
-        hair.tint[i] = random.uniform(0.78f, 1.22f);
+        hair.tint[i] = random.uniform(0.65f, 1.35f);
         const float stopY = rule.stopBelowY - random.uniform(0.0f, 0.15f * headWidth);
         const float frontRoot = smoothstep(centre.z + 0.1f * half.z, centre.z + 0.5f * half.z, root.point.z);
 

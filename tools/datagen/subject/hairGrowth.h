@@ -10,7 +10,7 @@
 #include "subjectHead.h"
 
 enum class hairStyle {
-    shortCombedBack,     // "short": 4 to 7 cm, combed back over the crown
+    shortCombedBack,       // "short": 4 to 7 cm, combed back over the crown
     shoulderLengthParted,  // "long": to the shoulders, parted on the left
 };
 
@@ -27,8 +27,8 @@ struct hairOptions {
 
 struct grownHair {
     std::vector<std::vector<v3>> strands;  // root first
-    std::vector<float> layer;  // per strand, 0 next to the scalp .. 1 outermost
-    std::vector<float> tint;   // per strand brightness factor about 1
+    std::vector<float> layer;              // per strand, 0 next to the scalp .. 1 outermost
+    std::vector<float> tint;               // per strand brightness factor about 1
 };
 
 grownHair growHair(const placedHead& head, const headDistance& distance, const hairOptions& options);

@@ -81,8 +81,10 @@ headDistance::headDistance(const std::vector<v3>& points, const std::vector<std:
         const v3 a = points[t[0]], b = points[t[1]], c = points[t[2]];
         const float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         const float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        const int x0 = std::max(0, int(std::ceil((minX - low.x) / voxel))), x1 = std::min(nx - 1, int(std::floor((maxX - low.x) / voxel)));
-        const int y0 = std::max(0, int(std::ceil((minY - low.y) / voxel))), y1 = std::min(ny - 1, int(std::floor((maxY - low.y) / voxel)));
+        const int x0 = std::max(0, int(std::ceil((minX - low.x) / voxel))),
+                  x1 = std::min(nx - 1, int(std::floor((maxX - low.x) / voxel)));
+        const int y0 = std::max(0, int(std::ceil((minY - low.y) / voxel))),
+                  y1 = std::min(ny - 1, int(std::floor((maxY - low.y) / voxel)));
         const double area = double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y);
         if (area == 0) continue;
         for (int y = y0; y <= y1; ++y)
@@ -166,7 +168,8 @@ float headDistance::distance(v3 p) const {
 
 v3 headDistance::outward(v3 p) const {
     const float h = voxel * 0.75f;
-    const v3 g{distance(p + v3{h, 0, 0}) - distance(p - v3{h, 0, 0}), distance(p + v3{0, h, 0}) - distance(p - v3{0, h, 0}),
+    const v3 g{distance(p + v3{h, 0, 0}) - distance(p - v3{h, 0, 0}),
+               distance(p + v3{0, h, 0}) - distance(p - v3{0, h, 0}),
                distance(p + v3{0, 0, h}) - distance(p - v3{0, 0, h})};
     return normalized(g, {0, 1, 0});
 }

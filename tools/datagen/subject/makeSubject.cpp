@@ -27,14 +27,21 @@ int main(int argc, char** argv) {
         const std::string key = argv[i];
         if (i + 1 >= argc) return usage(argv[0]);
         const std::string value = argv[++i];
-        if (key == "--out") options.folder = value;
-        else if (key == "--data") options.dataFolder = value;
-        else if (key == "--seed") options.hair.seed = std::strtoull(value.c_str(), nullptr, 10);
-        else if (key == "--strands") options.hair.strands = std::atoi(value.c_str());
-        else if (key == "--threads") options.hair.threads = std::atoi(value.c_str());
-        else if (key == "--sex" && (value == "female" || value == "male")) options.female = value == "female";
+        if (key == "--out")
+            options.folder = value;
+        else if (key == "--data")
+            options.dataFolder = value;
+        else if (key == "--seed")
+            options.hair.seed = std::strtoull(value.c_str(), nullptr, 10);
+        else if (key == "--strands")
+            options.hair.strands = std::atoi(value.c_str());
+        else if (key == "--threads")
+            options.hair.threads = std::atoi(value.c_str());
+        else if (key == "--sex" && (value == "female" || value == "male"))
+            options.female = value == "female";
         else if (key == "--style" && hairStyleFromName(value, options.hair.style)) {
-        } else return usage(argv[0]);
+        } else
+            return usage(argv[0]);
     }
     std::string error;
     subject built;

@@ -7,7 +7,7 @@
 namespace {
 
 struct objObject {
-    int firstPosition = 0, positionCount = 0;  // its own "v" lines
+    int firstPosition = 0, positionCount = 0;   // its own "v" lines
     std::vector<std::array<int, 3>> triangles;  // 0-based indices into all positions
 };
 
@@ -103,7 +103,8 @@ bool loadPlacedHead(const std::string& objPath, const std::string& templatePath,
     // vertex per corner too, so both centroids are the mean over the scalp's corners.
     double sum[3] = {0, 0, 0};
     for (const auto& t : objects[0].triangles)
-        for (int k = 0; k < 3; ++k) sum[0] += positions[t[k]].x, sum[1] += positions[t[k]].y, sum[2] += positions[t[k]].z;
+        for (int k = 0; k < 3; ++k)
+            sum[0] += positions[t[k]].x, sum[1] += positions[t[k]].y, sum[2] += positions[t[k]].z;
     const double corners = 3.0 * double(objects[0].triangles.size());
     const v3 centre{float(sum[0] / corners), float(sum[1] / corners), float(sum[2] / corners)};
     auto place = [&](v3 p) { return (p - centre) * placement.scale + placement.position; };

@@ -10,7 +10,7 @@
 #include "subjectMath.h"
 
 struct headPlacement {
-    float scale = 16.7f;          // "Model Scale"
+    float scale = 16.7f;               // "Model Scale"
     v3 position{2.0f, 70.0f, -61.0f};  // "Model Position"
 };
 

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kViewNames[8] = {"Front", "Front Left", "Side Left", "Back Left",
+const char* const kViewNames[8] = {"Front", "Front Left", "Side Left",  "Back Left",
                                    "Back",  "Back Right", "Side Right", "Front Right"};
 
 bool savePng(const std::vector<std::uint8_t>& rgb, int w, int h, const std::string& path) {
@@ -41,7 +41,7 @@ std::string landmarkFileText(const placedHead& head, int view, int width, int he
 
     std::ostringstream line;
     line << std::fixed << std::setprecision(4);
-    line << "1, 0, 0.0000, 0.98, 1, 0, 0, -1, 0, 0, -1";
+    line << "1, 0, 0.0000, 0.98, 1, 0, 0, -1, 0, 0";
     const double turn = -45.0 * view * 0.017453292519943295;
     line << ", 0, 0, 500, 0, " << turn << ", 0";
     std::vector<float> fx(68), fy(68);
@@ -75,10 +75,14 @@ void imageToDetectorFrame(float x, float y, int width, float& frameX, float& fra
 }
 
 bool subjectOptions::check(std::string& why) const {
-    if (folder.empty()) why = "no project folder given";
-    else if (hair.strands < 1 || hair.strands > 100000) why = "the strand count must lie in 1 .. 100000";
-    else if (width < 16 || height < 16 || width > 8192 || height > 8192) why = "the image size must lie in 16 .. 8192";
-    else return true;
+    if (folder.empty())
+        why = "no project folder given";
+    else if (hair.strands < 1 || hair.strands > 100000)
+        why = "the strand count must lie in 1 .. 100000";
+    else if (width < 16 || height < 16 || width > 8192 || height > 8192)
+        why = "the image size must lie in 16 .. 8192";
+    else
+        return true;
     return false;
 }
 
@@ -99,7 +103,8 @@ bool buildSubject(const subjectOptions& options, subject& out, std::string& erro
     // The views share nothing but the read-only head and hair.
     const unsigned cores = std::thread::hardware_concurrency();
     const int threads = options.hair.threads > 0 ? options.hair.threads : int(cores ? cores : 1);
-    gaborParallelFor(8, std::min(threads, 8), [&](int v) { out.views[v] = renderSubjectView(out.head, out.hair, v, style); });
+    gaborParallelFor(8, std::min(threads, 8),
+                     [&](int v) { out.views[v] = renderSubjectView(out.head, out.hair, v, style); });
     return true;
 }
 

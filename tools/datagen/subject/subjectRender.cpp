@@ -165,7 +165,8 @@ renderedView renderSubjectView(const placedHead& head, const grownHair& hair, in
     out.rgb.resize(3 * pixels);
     out.hairMask.resize(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
-        for (int c = 0; c < 3; ++c) out.rgb[3 * i + c] = std::uint8_t(std::clamp(std::lround(f.colour[3 * i + c]), 0L, 255L));
+        for (int c = 0; c < 3; ++c)
+            out.rgb[3 * i + c] = std::uint8_t(std::clamp(std::lround(f.colour[3 * i + c]), 0L, 255L));
         out.hairMask[i] = clear[i] <= 0.5f ? 1 : 0;
     }
     return out;
