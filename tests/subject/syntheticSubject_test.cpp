@@ -140,7 +140,10 @@ TEST(SyntheticSubject, ViewsFollowTheViewMapping) {
                 blo[0] = std::min(blo[0], x), bhi[0] = std::max(bhi[0], x);
                 blo[1] = std::min(blo[1], y), bhi[1] = std::max(bhi[1], y);
             }
+        // The neck may run out of the image at the bottom.
+        const int size[2] = {540, 720};
         for (int a = 0; a < 2; ++a) {
+            lo[a] = std::max(lo[a], 0), hi[a] = std::min(hi[a], size[a] - 1);
             EXPECT_NEAR(blo[a], lo[a], 1) << a;
             EXPECT_NEAR(bhi[a], hi[a], 1) << a;
         }
