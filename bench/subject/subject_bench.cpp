@@ -48,8 +48,7 @@ BENCHMARK(BM_StrandAccuracy)->Args({10000, 1})->Args({10000, 4})->Args({10000, 0
 subjectOptions benchOptions(hairStyle style) {
     subjectOptions o;
     o.folder = "unused";
-    const char* other = std::getenv("SUBJECT_DATA_DIR");
-    o.dataFolder = other && *other ? other : DATA_DIR;
+    o.dataFolder = DATA_DIR;
     o.hair.style = style;
     return o;
 }

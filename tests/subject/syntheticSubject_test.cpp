@@ -17,11 +17,7 @@ using namespace apptest;
 
 namespace {
 
-std::string dataFolder() {
-    // The heads and landmark templates of data/, or a stand-in folder while those are made.
-    const char* other = std::getenv("SUBJECT_DATA_DIR");
-    return other && *other ? other : DATA_DIR;
-}
+std::string dataFolder() { return DATA_DIR; }
 
 subjectOptions optionsFor(hairStyle style, int strands = 6000, std::uint64_t seed = 7) {
     subjectOptions o;
