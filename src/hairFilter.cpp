@@ -100,6 +100,7 @@ ofImage hairFilter::getEdited() { return lockedCopy(kEdited); }
 ofImage hairFilter::getArgmax() { return lockedCopy(kArgmax); }
 ofImage hairFilter::getOrientation() { return lockedCopy(kOrientation); }
 ofImage hairFilter::getConfidence() { return lockedCopy(kConfidence); }
+ofImage hairFilter::getOrientConf() { return lockedCopy(kOrientConf); }
 
 void hairFilter::setOrientation(ofImage image) { images[kOrientation] = std::move(image); }
 
