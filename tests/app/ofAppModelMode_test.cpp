@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ofApp.h"
-#include "segTestHelpers.h"
+#include "appHarness.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ int lastLine(const std::vector<std::string>& lines, const std::string& prefix) {
 
 class modelModeTest : public ::testing::Test {
 protected:
-    segtest::coutCapture out;
-    apptest::TempDir dir;
+    apptest::consoleCapture out;
+    testsupport::scratchFolder dir;
     apptest::AppHarness harness;
     ofApp& app = harness.app;
 };
@@ -76,7 +76,7 @@ TEST_F(modelModeTest, FirstPressBuildsTheStageFromTheViewsInOrder) {
     app.lastImageHeight = kH;
     // Views 0, 3 and 6 hold a photo and orientation results; the others are empty.
     for (int v : {0, 3, 6}) {
-        app.views[v]->setOriginal(segtest::discImage(kW, kH, kW / 2, kH / 2, 9, unsigned(v + 1)));
+        app.views[v]->setOriginal(testsupport::discImage(kW, kH, kW / 2, kH / 2, 9, unsigned(v + 1)));
         app.views[v]->setArgmax(argmaxOf(v));
         app.views[v]->setConfidence(confidenceOf(v));
     }
@@ -96,7 +96,7 @@ TEST_F(modelModeTest, FirstPressBuildsTheStageFromTheViewsInOrder) {
         const ofImage original = app.views[v]->getOriginal();
         EXPECT_EQ(app.model.getViewImage(v).isAllocated(), original.isAllocated());
         if (original.isAllocated()) {
-            EXPECT_TRUE(segtest::samePixels(app.model.getViewImage(v), original));
+            EXPECT_TRUE(testsupport::samePixels(app.model.getViewImage(v), original));
         }
     }
     // 5, after 1: buffers of the handed size, filled from every view's Argmax and Confidence.
@@ -154,7 +154,7 @@ TEST_F(modelModeTest, LaterPressesOnlySwitchTheScreen) {
     app.projectFolder = dir.path() + "/";
     app.lastImageWidth = kW;
     app.lastImageHeight = kH;
-    app.views[2]->setOriginal(segtest::discImage(kW, kH, 10, 10, 6, 3));
+    app.views[2]->setOriginal(testsupport::discImage(kW, kH, 10, 10, 6, 3));
     app.views[2]->setArgmax(argmaxOf(2));
     app.views[2]->setConfidence(confidenceOf(2));
     app.modelModePressed();
@@ -167,9 +167,9 @@ TEST_F(modelModeTest, LaterPressesOnlySwitchTheScreen) {
     app.lastImageWidth = 540;
     app.lastImageHeight = 720;
     app.projectFolder = dir.path() + "/other/";
-    app.views[2]->setOriginal(segtest::discImage(kW, kH, 5, 5, 4, 9));
+    app.views[2]->setOriginal(testsupport::discImage(kW, kH, 5, 5, 4, 9));
     app.views[2]->setArgmax(argmaxOf(5));
-    app.views[5]->setOriginal(segtest::discImage(kW, kH, 5, 5, 4, 8));
+    app.views[5]->setOriginal(testsupport::discImage(kW, kH, 5, 5, 4, 8));
     app.imageModePressed();
     EXPECT_EQ(app.imageState, ofApp::mainScreen);
     out.clear();
@@ -180,7 +180,7 @@ TEST_F(modelModeTest, LaterPressesOnlySwitchTheScreen) {
     EXPECT_EQ(app.model.getImageWidth(), kW);
     EXPECT_EQ(app.model.getImageHeight(), kH);
     EXPECT_EQ(app.model.getProjectPath(), dir.path() + "/");
-    EXPECT_TRUE(segtest::samePixels(app.model.getViewImage(2), imageBefore));
+    EXPECT_TRUE(testsupport::samePixels(app.model.getViewImage(2), imageBefore));
     EXPECT_FALSE(app.model.getViewImage(5).isAllocated());
     ASSERT_EQ(app.model.getViewOrientation(), orientation) << "the buffers are not made again";
     EXPECT_TRUE(std::equal(orientationBefore.begin(), orientationBefore.end(), orientation));
@@ -201,9 +201,9 @@ TEST_F(modelModeTest, BeforeAnyPhotoTheStageGetsZeroByZero) {
     EXPECT_TRUE(app.model.tensorField.empty());
 
     const std::string photo = dir.file("photo.png");
-    ASSERT_TRUE(segtest::discImage(60, 80, 30, 40, 20).save(photo));
+    ASSERT_TRUE(testsupport::discImage(60, 80, 30, 40, 20).save(photo));
     app.imageModePressed();
-    app.loadViewImage(apptest::dialogResult(photo));
+    app.loadViewImage(testsupport::dialogResult(photo));
     ASSERT_EQ(app.lastImageHeight, 720);
     app.modelModePressed();
     EXPECT_EQ(app.model.getImageWidth(), 0);

@@ -11,7 +11,7 @@
 
 #include "gaborOracle.h"
 #include "ofApp.h"
-#include "segTestHelpers.h"
+#include "appHarness.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ gaborOracle::parameters sliderValues() {
 
 // Diagonal stripes with noise: an oriented texture, so the orientation found depends on
 // which sigma lies along and which across the carrier.
-ofImage photo() { return segtest::discImage(kW, kH, 12, 10, 9, 5); }
+ofImage photo() { return testsupport::discImage(kW, kH, 12, 10, 9, 5); }
 
 // Hair everywhere except a band along the left border.
 ofImage hairMask() {
-    ofImage m = segtest::solidImage(kW, kH, ofColor(255, 255, 255));
+    ofImage m = testsupport::solidImage(kW, kH, ofColor(255, 255, 255));
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < 4; ++x) m.setColor(x, y, ofColor(0, 0, 0));
     return m;
@@ -45,7 +45,7 @@ void expectSame(const ofImage& got, const ofImage& want, const char* what) {
     ASSERT_TRUE(want.isAllocated()) << what;
     ASSERT_EQ(got.getWidth(), want.getWidth()) << what;
     ASSERT_EQ(got.getHeight(), want.getHeight()) << what;
-    EXPECT_TRUE(segtest::samePixels(got, want)) << what << " differs from the reference analysis";
+    EXPECT_TRUE(testsupport::samePixels(got, want)) << what << " differs from the reference analysis";
 }
 
 class gaborHandoffTest : public ::testing::Test {
@@ -81,13 +81,13 @@ public:
     }
 
     bool pumpUntil(const std::function<bool()>& done) {
-        return segtest::waitFor([&] {
+        return testsupport::waitFor([&] {
             app.update();
             return done();
         });
     }
 
-    segtest::coutCapture out;  // outlives the harness, whose exit joins the workers
+    apptest::consoleCapture out;  // outlives the harness, whose exit joins the workers
     apptest::AppHarness harness;
     ofApp& app = harness.app;
 };

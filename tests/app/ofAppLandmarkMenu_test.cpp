@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ofApp.h"
-#include "segTestHelpers.h"
+#include "appHarness.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ float fileMark(int v) { return 200.0f * float(v + 1); }
 
 void writeLandmarkFiles(const std::string& folder) {
     for (int v : {0, 1, 7})
-        apptest::writeLandmarkFile(folder + "det_face/out_of_0" + std::to_string(v),
-                                   {apptest::landmarkLine(960, 300.0f * float(v + 1))});
+        testsupport::writeLandmarkFile(folder + "det_face/out_of_0" + std::to_string(v),
+                                   {testsupport::landmarkLine(960, 300.0f * float(v + 1))});
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ TEST(landmarkMenu, FlagsAndPressesDecideTheFaceVideoAndTheLandmarkRead) {
     };
     for (const menuCase& c : table) {
         SCOPED_TRACE(c.name);
-        segtest::coutCapture out;
-        apptest::TempDir dir;
+        apptest::consoleCapture out;
+        testsupport::scratchFolder dir;
         apptest::AppHarness harness;
         ofApp& app = harness.app;
         app.projectFolder = dir.path() + "/";
@@ -92,14 +92,14 @@ TEST(landmarkMenu, FlagsAndPressesDecideTheFaceVideoAndTheLandmarkRead) {
         }
 
         app.update();
-        ASSERT_TRUE(segtest::waitFor([&] { return !app.vidFace->isThreadRunning(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !app.vidFace->isThreadRunning(); }));
         // A worker that ran its job ends in state 3; one that never started keeps its state.
         EXPECT_EQ(app.vidFace->getState() == 3, c.workerStarts) << "state " << int(app.vidFace->getState());
         EXPECT_EQ(out.contains("no face image: no video"), c.workerStarts);
 
         const hairView& view = *app.views[c.view];
         EXPECT_EQ(view.getHasLandmarks(), c.landmarksRead);
-        EXPECT_EQ(apptest::countOf(out.text(), "Open file Successful"), c.landmarksRead ? 1 : 0);
+        EXPECT_EQ(testsupport::countOf(out.text(), "Open file Successful"), c.landmarksRead ? 1 : 0);
         if (c.landmarksRead) {
             ASSERT_EQ(view.getLandmarks().size(), 68u);
             EXPECT_FLOAT_EQ(view.getLandmarks()[0].y, fileMark(c.view)) << "the file of its own view";
@@ -111,8 +111,8 @@ TEST(landmarkMenu, FlagsAndPressesDecideTheFaceVideoAndTheLandmarkRead) {
 
 // "Find Landmark" while the face-video worker runs hands nothing over and keeps the flag.
 TEST(landmarkMenu, FindWhileTheWorkerRunsIsIgnored) {
-    segtest::coutCapture out;
-    apptest::TempDir dir;
+    apptest::consoleCapture out;
+    testsupport::scratchFolder dir;
     apptest::AppHarness harness;
     ofApp& app = harness.app;
     app.projectFolder = dir.path() + "/";
@@ -130,6 +130,6 @@ TEST(landmarkMenu, FindWhileTheWorkerRunsIsIgnored) {
     EXPECT_EQ(app.vidFace->getViewIndex(), 5);
     EXPECT_EQ(app.vidFace->getFolder(), "elsewhere/");
     app.vidFace->unlock();
-    ASSERT_TRUE(segtest::waitFor([&] { return !app.vidFace->isThreadRunning(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !app.vidFace->isThreadRunning(); }));
     harness.exit();
 }
