@@ -78,35 +78,35 @@ struct sweepContext {
 
 }  // namespace
 
-// One copy of the vector code per instruction set, chosen at run time. The build never
-// contracts a multiply and an add (-ffp-contract=off), so the fused instructions these sets
-// offer are not used and every lane rounds as the scalar code does.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl")
+// One copy of the vector code per instruction set, chosen at run time. Each copy's functions
+// carry their instruction set as a function attribute (GCC and Clang both honour it, unlike a
+// target pragma). The build never contracts a multiply and an add (-ffp-contract=off), so the
+// fused instructions these sets offer are not used and every lane rounds as the scalar code does.
+#define SWEEP_TARGET __attribute__((target("avx512f,avx512vl")))
 namespace sweepAvx512 {
 constexpr int kLanes = 8;
 constexpr int kGroup = 16;
 typedef __m512d laneDoubles;
 typedef __m256 laneFloats;
-static inline laneDoubles widen(laneFloats f) { return _mm512_maskz_cvtps_pd(0xFF, f); }
-static inline laneFloats narrow(laneDoubles d) { return _mm512_maskz_cvtpd_ps(0xFF, d); }
+SWEEP_TARGET static inline laneDoubles widen(laneFloats f) { return _mm512_maskz_cvtps_pd(0xFF, f); }
+SWEEP_TARGET static inline laneFloats narrow(laneDoubles d) { return _mm512_maskz_cvtpd_ps(0xFF, d); }
 #include "gaborSweepBody.h"
 }  // namespace sweepAvx512
-#pragma GCC pop_options
+#undef SWEEP_TARGET
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define SWEEP_TARGET __attribute__((target("avx2")))
 namespace sweepAvx2 {
 constexpr int kLanes = 4;
 constexpr int kGroup = 8;
 typedef __m256d laneDoubles;
 typedef __m128 laneFloats;
-static inline laneDoubles widen(laneFloats f) { return _mm256_cvtps_pd(f); }
-static inline laneFloats narrow(laneDoubles d) { return _mm256_cvtpd_ps(d); }
+SWEEP_TARGET static inline laneDoubles widen(laneFloats f) { return _mm256_cvtps_pd(f); }
+SWEEP_TARGET static inline laneFloats narrow(laneDoubles d) { return _mm256_cvtpd_ps(d); }
 #include "gaborSweepBody.h"
 }  // namespace sweepAvx2
-#pragma GCC pop_options
+#undef SWEEP_TARGET
 
+#define SWEEP_TARGET
 namespace sweepBase {
 constexpr int kLanes = 2;
 constexpr int kGroup = 8;
@@ -116,6 +116,7 @@ static inline laneDoubles widen(laneFloats f) { return __builtin_convertvector(f
 static inline laneFloats narrow(laneDoubles d) { return __builtin_convertvector(d, laneFloats); }
 #include "gaborSweepBody.h"
 }  // namespace sweepBase
+#undef SWEEP_TARGET
 
 static_assert(sweepAvx512::kLanes <= kMaxLanes && sweepAvx2::kLanes <= kMaxLanes && sweepBase::kLanes <= kMaxLanes,
               "the padding must cover the widest vector");

@@ -1,13 +1,14 @@
 // The vector part of the Gabor sweep. gaborSweep.cpp includes this file once per
 // instruction set, inside a namespace that defines kLanes (pixels per vector), kGroup
 // (kernels accumulated together, bounded by the registers of that instruction set), the
-// vector types laneDoubles and laneFloats and their conversions widen and narrow, under the
-// matching target options. Deliberately without include guard.
+// vector types laneDoubles and laneFloats and their conversions widen and narrow, and
+// SWEEP_TARGET, the target attribute of that instruction set (empty for the baseline).
+// Deliberately without include guard.
 
 // The responses of kLanes neighbouring pixels of one row to all 32 kernels. Each lane keeps
 // its own single-precision running sum, rounded after every tap in tap order, exactly as a
 // pixel filtered on its own. sums[k * kLanes + lane] receives the signed sum of kernel k.
-static inline void accumulateBlock(const double* origin, std::size_t stride, int kw, int kh,
+SWEEP_TARGET static inline void accumulateBlock(const double* origin, std::size_t stride, int kw, int kh,
                                    const double* taps, float* sums) {
     for (int g0 = 0; g0 < 32; g0 += kGroup) {
         laneFloats acc[kGroup];
@@ -31,7 +32,7 @@ static inline void accumulateBlock(const double* origin, std::size_t stride, int
     }
 }
 
-static void sweepRow(const sweepContext& ctx, int y) {
+SWEEP_TARGET static void sweepRow(const sweepContext& ctx, int y) {
     alignas(64) float sums[32 * kLanes];
     const int w = ctx.width;
     const std::size_t rowStart = std::size_t(y) * w;

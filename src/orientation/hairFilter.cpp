@@ -97,6 +97,7 @@ ofImage hairFilter::getEdited() { return lockedCopy(slotEdited); }
 ofImage hairFilter::getArgmax() { return lockedCopy(slotArgmax); }
 ofImage hairFilter::getOrientation() { return lockedCopy(slotOrientation); }
 ofImage hairFilter::getConfidence() { return lockedCopy(slotConfidence); }
+ofImage hairFilter::getOrientConf() { return lockedCopy(slotOrientConf); }
 
 void hairFilter::setOrientation(ofImage image) { images[slotOrientation] = std::move(image); }
 

@@ -76,6 +76,7 @@ public:
     ofImage getArgmax();
     ofImage getOrientation();
     ofImage getConfidence();
+    ofImage getOrientConf();
 
     // Publishing, used by the analysis while it holds the mutex.
     void setOrientation(ofImage image);

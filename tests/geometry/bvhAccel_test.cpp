@@ -830,3 +830,114 @@ TEST(bvhAccel, unusableBuildOptionsAreRefusedBeforeAnythingIsBuilt) {
     ASSERT_TRUE(box.accel.traverse(makeRay(o, d), hit));
     EXPECT_FLOAT_EQ(hit.t, 1.0f);
 }
+// --- splits worked out by hand ------------------------------------------------------------
+
+struct ExpectedNode {
+    int flag;
+    int axis;  // inner nodes only
+    unsigned int data0, data1;
+    float lo[3], hi[3];
+};
+
+void expectTree(const Built& b, const std::vector<ExpectedNode>& want, const std::vector<unsigned int>& indices) {
+    const std::vector<bvhNode>& nodes = b.accel.getNodes();
+    ASSERT_EQ(nodes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "node " << i);
+        EXPECT_EQ(nodes[i].flag, want[i].flag);
+        if (want[i].flag == 0) {
+            EXPECT_EQ(nodes[i].axis, want[i].axis);
+        }
+        EXPECT_EQ(nodes[i].data[0], want[i].data0);
+        EXPECT_EQ(nodes[i].data[1], want[i].data1);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(nodes[i].bmin[a], want[i].lo[a]) << "axis " << a;
+            EXPECT_EQ(nodes[i].bmax[a], want[i].hi[a]) << "axis " << a;
+        }
+    }
+    EXPECT_EQ(b.accel.getIndices(), indices);
+}
+
+// A triangle whose corners lie at u0, u1, u2 along `axis` and span [0, 1] on the other two.
+void addSpanningTriangle(Mesh& m, int axis, float u0, float u1, float u2) {
+    float p[3][3];
+    const float u[3] = {u0, u1, u2};
+    const float side[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int j = 0; j < 3; ++j) {
+        p[j][axis] = u[j];
+        p[j][(axis + 1) % 3] = side[j][0];
+        p[j][(axis + 2) % 3] = side[j][1];
+    }
+    m.addTriangle(p[0], p[1], p[2]);
+}
+
+// The split lies at the centre of a bin, not at its edge. Along the split axis the node box
+// is [o, o + 64 s], so bin b covers [o + b s, o + (b + 1) s). Triangles 0..4 lie wholly in
+// bin 0 and 5..7 wholly in bin 63; across the axis every triangle spans the whole box, so
+// the other two axes never separate anything. Every candidate b = 0..62 then has 5
+// triangles on the left and 3 on the right, and the cost grows with the position, so
+// the first candidate wins: the centre of bin 0, o + 0.5 s. Triangle 4 lies in bin 0 with
+// its centroid at o + 0.79 s, above that centre: it goes up with 5..7. A split at either
+// edge of bin 0 would give no split at all (o) or put triangle 4 below (o + s).
+TEST(bvhAccel, theSplitLiesAtTheCentreOfItsBin) {
+    struct Case {
+        int axis;
+        float s, o;
+    };
+    for (const Case c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{2, 1, 0}, Case{0, 2, -32}, Case{2, 0.5f, 7}}) {
+        SCOPED_TRACE(::testing::Message() << "axis " << c.axis << " scale " << c.s << " offset " << c.o);
+        const auto at = [&](float x) { return c.o + c.s * x; };
+        Mesh m;
+        for (int i = 0; i < 4; ++i) addSpanningTriangle(m, c.axis, at(0), at(0.25f), at(0.125f * i));
+        addSpanningTriangle(m, c.axis, at(0.625f), at(0.875f), at(0.875f));
+        for (int j = 0; j < 3; ++j) addSpanningTriangle(m, c.axis, at(63), at(64), at(63.25f + 0.25f * j));
+        Built b(m);
+        ASSERT_TRUE(b.result);
+
+        const auto box = [&](float lo, float hi) {
+            ExpectedNode n{};
+            for (int a = 0; a < 3; ++a) {
+                n.lo[a] = a == c.axis ? lo : 0.0f;
+                n.hi[a] = a == c.axis ? hi : 1.0f;
+            }
+            return n;
+        };
+        ExpectedNode root = box(at(0), at(64)), lower = box(at(0), at(0.375f)), upper = box(at(0.625f), at(64));
+        root.flag = 0;
+        root.axis = c.axis;
+        root.data0 = 1;
+        root.data1 = 2;
+        lower.flag = upper.flag = 1;
+        lower.data0 = upper.data0 = 4;
+        lower.data1 = 0;
+        upper.data1 = 4;
+        expectTree(b, {root, lower, upper}, {0, 1, 2, 3, 4, 5, 6, 7});
+        StructureCheck(b).run();
+    }
+}
+
+// The box cost enters every candidate's cost as the term 2c between the two area terms, in
+// single precision. Unit corner triangles at x = 1, 4, 1, 10, 2 (boxes [1, 2], [4, 5],
+// [1, 2], [10, 11], [2, 3]; node box [1, 11] x [0, 1] x [0, 1], S = 42, 64 bins of 0.15625):
+//   bin 12, p = 2.953125: 3 left, 2 right; area terms 3 (4p - 2) + 2 (46 - 4p) = 97.8125
+//   bin 25, p = 4.984375: 4 left, 1 right; area terms 4 (4p - 2) + (46 - 4p) = 97.8125
+// and every other candidate costs more. The two tie in exact arithmetic; in single precision
+// with 2c = 0.4 between the terms bin 25 costs 2.26309514 and bin 12 2.26309538, so the split
+// lies at 4.984375 and only triangle 3 (centroid 10.33) goes up. (With c = 0.2 in that place
+// bin 12 would round lower and the split would give 3 and 2.)
+TEST(bvhAccel, theBoxCostTermDecidesBetweenSplitsOfEqualArea) {
+    Mesh m;
+    for (float x : {1.0f, 4.0f, 1.0f, 10.0f, 2.0f}) {
+        const float p[3] = {x, 0, 0};
+        const float e[3] = {1, 1, 1};
+        addCornerTriangle(m, p, e);
+    }
+    Built b(m);
+    ASSERT_TRUE(b.result);
+    expectTree(b,
+               {{0, 0, 1, 2, {1, 0, 0}, {11, 1, 1}},
+                {1, 0, 4, 0, {1, 0, 0}, {5, 1, 1}},
+                {1, 0, 1, 4, {10, 0, 0}, {11, 1, 1}}},
+               {0, 1, 2, 4, 3});
+    StructureCheck(b).run();
+}

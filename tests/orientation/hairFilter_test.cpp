@@ -66,6 +66,25 @@ int countPrefix(const std::vector<std::string>& lines, const std::string& prefix
     return n;
 }
 
+// The test thread prints "Start Thread" (and the toolkit's refusal) while the worker thread
+// prints its analysis; the two threads' lines may come in either order. These are the
+// lines of the test thread, in their order, and those of the worker, in theirs.
+bool printedByTheTestThread(const std::string& line) {
+    return line == "Start Thread" || line.rfind("[warning] ofThread: ", 0) == 0;
+}
+std::vector<std::string> testThreadLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (printedByTheTestThread(l)) out.push_back(l);
+    return out;
+}
+std::vector<std::string> workerLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (!printedByTheTestThread(l)) out.push_back(l);
+    return out;
+}
+
 ofImage randomTexture(int w, int h, unsigned seed, ofImageType type = OF_IMAGE_COLOR) {
     std::mt19937 rng(seed);
     ofImage img;
@@ -623,10 +642,13 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
     EXPECT_EQ(filter.getState(), 3);
     EXPECT_EQ(filter.getViewIndex(), 4);
     const std::vector<std::string> lines = splitLines(text);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "Start Thread");
-    EXPECT_EQ(countPrefix(lines, "Start Gabor"), 1) << "one start runs one analysis";
-    EXPECT_EQ(countPrefix(lines, "Time Process = "), 1);
+    EXPECT_EQ(testThreadLines(lines), std::vector<std::string>{"Start Thread"});
+    const std::vector<std::string> worker = workerLines(lines);
+    ASSERT_FALSE(worker.empty());
+    EXPECT_EQ(worker.front(), "Start Gabor");
+    EXPECT_EQ(worker.back().rfind("Time Process = ", 0), 0u);
+    EXPECT_EQ(countPrefix(worker, "Start Gabor"), 1) << "one start runs one analysis";
+    EXPECT_EQ(countPrefix(worker, "Time Process = "), 1);
 
     gaborOracle oracle;
     oracle.setup();
@@ -670,11 +692,13 @@ TEST_F(HairFilterTest, StartWhileRunningIsRefused) {
         text = capture.text();
     }
     const std::vector<std::string> lines = splitLines(text);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Start Thread");
-    EXPECT_EQ(lines[1], "[warning] ofThread: startThread(): cannot start, thread already running");
-    EXPECT_EQ(lines[2], "Start Thread");
-    EXPECT_EQ(countPrefix(lines, "Start Gabor"), 1);
+    const std::vector<std::string> expected = {
+        "Start Thread", "[warning] ofThread: startThread(): cannot start, thread already running", "Start Thread"};
+    EXPECT_EQ(testThreadLines(lines), expected);
+    const std::vector<std::string> worker = workerLines(lines);
+    ASSERT_FALSE(worker.empty());
+    EXPECT_EQ(worker.front(), "Start Gabor");
+    EXPECT_EQ(countPrefix(worker, "Start Gabor"), 1);
     EXPECT_EQ(filter.getState(), 3);
 }
 
@@ -708,11 +732,13 @@ TEST_F(HairFilterTest, EmptyInputsPublishEmptyResults) {
     EXPECT_FALSE(filter.getOrientation().isAllocated());
     EXPECT_FALSE(filter.getConfidence().isAllocated());
     const std::vector<std::string> lines = splitLines(text);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "Start Gabor");
-    EXPECT_EQ(lines[2], "color at 0, 0 = 0, 0, 0, 0") << "no \"edited image is allocated\" line";
-    EXPECT_EQ(countPrefix(lines, "filtered image "), 96);
-    EXPECT_EQ(lines.back().rfind("Time Process = ", 0), 0u);
+    EXPECT_EQ(testThreadLines(lines), std::vector<std::string>{"Start Thread"});
+    const std::vector<std::string> worker = workerLines(lines);
+    ASSERT_GE(worker.size(), 2u);
+    EXPECT_EQ(worker[0], "Start Gabor");
+    EXPECT_EQ(worker[1], "color at 0, 0 = 0, 0, 0, 0") << "no \"edited image is allocated\" line";
+    EXPECT_EQ(countPrefix(worker, "filtered image "), 96);
+    EXPECT_EQ(worker.back().rfind("Time Process = ", 0), 0u);
 }
 
 // The wheel as the analysis reads it: the hue turns once around over the 32 indices in
