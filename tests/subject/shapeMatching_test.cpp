@@ -40,6 +40,7 @@ protected:
         o.folder = project.path();
         o.dataFolder = data;
         o.hair.strands = 400;  // the hair only shows in the photos; the fit reads the landmarks
+        o.hair.threads = 4;
         std::string error;
         ASSERT_TRUE(buildSubject(o, built, error)) << error;
         ASSERT_TRUE(writeSubjectProject(o, built, error)) << error;
