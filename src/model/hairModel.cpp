@@ -45,6 +45,7 @@ void hairModel::handleKey(int key) {
         case 'b': viewYaw = -22.5f; break;
         case 'm': viewYaw = 22.5f; break;
         case 'n': viewYaw = 0; break;
+        case 'p': saveLandmarkTemplate(); break;
         default: break;
     }
 }

@@ -62,8 +62,29 @@ public:
     void drawScene();
 
     // 3D landmarks and the template fit (hairModelLandmarks.cpp).
+    // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
+    // folder and triangulates faceLandmarks3d; landmarksReady only after a complete run.
     void autoAdjustModel();
+    // Reads one landmark file into the lists of one landmark view. A file that cannot be
+    // opened changes nothing; false when a field did not convert (its message printed).
+    bool readLandmarkFile(const std::string& path, ofVec3f& translation, ofVec3f& rotation,
+                          std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d);
+    // The least-squares world point of one landmark, echoing the stacked projections.
+    static ofVec3f triangulatePoint(const ofMatrix3x3& P0, const ofMatrix3x3& P1, const ofMatrix3x3& P2,
+                                    const ofVec3f& p0, const ofVec3f& p1, const ofVec3f& p2);
+    // Rx(x) Ry(y) Rz(z), angles in radians.
+    static ofMatrix3x3 eulerToMatrix(const ofVec3f& angles);
+    // "Shape Matching": fits the current sex's template to faceLandmarks3d and hands the
+    // similarity to the placement through "Shape Match Enable", "Model Position" and
+    // "Model Scale". A fit that cannot be made leaves the previous one in place.
     void shapeMatching();
+    void loadLandmarkTemplate();
+    // The key "p": the current sex's template rewritten from faceLandmarks3d in model units.
+    void saveLandmarkTemplate();
+    // The upper-left 3x3 block replaced by its symmetric square root.
+    static ofMatrix4x4 symmetricSqrt(ofMatrix4x4 m);
+    // False, leaving `out` untouched, when the determinant is exactly 0.
+    static bool invert4x4(const ofMatrix4x4& m, ofMatrix4x4& out);
 
     // Strand and orientation-field files (hairModelFiles.cpp).
     void loadTensorField();
@@ -132,6 +153,8 @@ public:
     ofMesh headMesh1Base, headMesh0Base, placedHeadMesh1;
     // landmarks and fit
     ofVec3f headTranslation[3], headRotation[3];
+    // per landmark view (views 0, 1, 7): the 68 image points (viewLandmarks2d) and the
+    // detector's 68 3D points (viewLandmarks3d)
     std::vector<std::pair<std::vector<ofVec2f>, std::vector<ofVec3f>>> viewLandmarks;
     std::vector<ofVec3f> faceLandmarks3d;
     bool landmarksReady = false, shapeMatched = false;

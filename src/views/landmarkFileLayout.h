@@ -4,9 +4,10 @@
 //
 // The file is text: one header line, then one line per video frame. A line's fields are
 // separated by ", " (a comma and one more character); the text after a line's last comma
-// is never read. Fields 16..83 hold the 68 x coordinates, fields 84..151 the 68 y
-// coordinates, in the detector's frame (a 1280-pixel-wide video frame, 1.5 times the
-// photo's scale).
+// is never read. Fields 10..12 hold the head translation and 13..15 the head rotation,
+// fields 16..83 the 68 x coordinates and 84..151 the 68 y coordinates in the detector's
+// frame (a 1280-pixel-wide video frame, 1.5 times the photo's scale), and fields 152..355
+// the x, y and z of the detector's own 68 3D points.
 #include <string>
 
 namespace landmarkFile {
@@ -20,6 +21,11 @@ constexpr int firstNumericField = 10, lastNumericField = 151;
 constexpr int firstXField = 16, lastXField = firstXField + pointCount - 1;
 constexpr int firstYField = lastXField + 1, lastYField = firstYField + pointCount - 1;
 constexpr int fieldCount = lastYField + 1;
+// The head pose, and the detector's 3D points (read by the 3D landmark step only).
+constexpr int firstTranslationField = 10, firstRotationField = 13;
+constexpr int first3dXField = lastYField + 1, first3dYField = first3dXField + pointCount,
+              first3dZField = first3dYField + pointCount, last3dField = first3dZField + pointCount - 1;
+constexpr int fieldCount3d = last3dField + 1;
 // Width of the detector's frame, in detector pixels.
 constexpr int detectorFrameWidth = 1280;
 

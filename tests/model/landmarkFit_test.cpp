@@ -1,0 +1,428 @@
+// The landmark fit engine: the landmark file reader, the triangulation, the template file,
+// the square root of the symmetric block, the 4x4 inverse and the similarity fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <sstream>
+
+#include "landmarkFileLayout.h"
+#include "landmarkFit.h"
+
+using namespace landmarkFit;
+
+namespace {
+
+// A data line from explicit field values, closed by one more field (the text after a
+// line's last comma is never read).
+std::string dataLine(const std::vector<float>& fields, bool closingField = true) {
+    std::ostringstream line;
+    line << std::setprecision(9);
+    for (std::size_t i = 0; i < fields.size(); ++i) line << (i ? ", " : "") << fields[i];
+    if (closingField) line << ", 0";
+    return line.str();
+}
+
+// Fields 0..355 with x_j = 900 + j, y_j = 540 + j, 3D points (j, 2j, 3j), pose 10..15.
+std::vector<float> fullFields(float offset = 0) {
+    std::vector<float> f(landmarkFile::fieldCount3d, 0);
+    for (int i = 0; i < 10; ++i) f[i] = float(i);
+    for (int i = 10; i < 16; ++i) f[i] = float(i) + offset;
+    for (int j = 0; j < 68; ++j) {
+        f[16 + j] = 900 + j + offset;
+        f[84 + j] = 540 + j + offset;
+        f[152 + j] = float(j) + offset;
+        f[220 + j] = float(2 * j) + offset;
+        f[288 + j] = float(3 * j) + offset;
+    }
+    return f;
+}
+
+bool readText(const std::string& text, int width, landmarkView& view, std::string& message) {
+    std::istringstream in(text);
+    return readLandmarkStream(in, width, view, message);
+}
+
+const char* const kHeader = "frame, face_id, timestamp\n";
+
+void expectMatNear(const mat3& a, const mat3& b, float tol) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], tol) << r << "," << c;
+}
+
+mat3 rotationY(double degrees) {
+    const double a = degrees * 0.017453292519943295;
+    mat3 r;
+    r.m[0][0] = float(std::cos(a)), r.m[0][2] = float(std::sin(a));
+    r.m[1][1] = 1;
+    r.m[2][0] = float(-std::sin(a)), r.m[2][2] = float(std::cos(a));
+    return r;
+}
+
+// 68 points spread over a face-sized volume, deterministic.
+std::vector<point3> templatePoints() {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-8, 8);
+    std::vector<point3> t(68);
+    for (point3& p : t) p = {u(rng), u(rng) * 1.3f, u(rng) * 0.6f + 5};
+    return t;
+}
+
+std::vector<point3> transformed(const std::vector<point3>& q, float s, const mat3& R, const point3& move) {
+    std::vector<point3> out;
+    for (const point3& p : q) {
+        const point3 r = apply(R, p);
+        out.push_back({s * r.x + move.x, s * r.y + move.y, s * r.z + move.z});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LandmarkFile, MapsDetectorPixelsIntoTheViewImageAndKeepsPoseAndDetectorPoints) {
+    landmarkView view;
+    std::string message;
+    ASSERT_TRUE(readText(kHeader + dataLine(fullFields()) + "\n", 540, view, message));
+    ASSERT_EQ(view.points2d.size(), 68u);
+    ASSERT_EQ(view.points3d.size(), 68u);
+    // W = 540: x 900 -> 900 / 3 x 2 - (1280 - 540) x 0.5 = 230, y 540 -> 360.
+    EXPECT_FLOAT_EQ(view.points2d[0].x, 230);
+    EXPECT_FLOAT_EQ(view.points2d[0].y, 360);
+    EXPECT_FLOAT_EQ(view.points2d[67].x, float((900.0 + 67) / 3 * 2 - 370));
+    EXPECT_FLOAT_EQ(view.points2d[67].y, float((540.0 + 67) / 3 * 2));
+    EXPECT_EQ(view.translation.x, 10);
+    EXPECT_EQ(view.translation.z, 12);
+    EXPECT_EQ(view.rotation.x, 13);
+    EXPECT_EQ(view.rotation.z, 15);
+    EXPECT_EQ(view.points3d[5].x, 5);
+    EXPECT_EQ(view.points3d[5].y, 10);
+    EXPECT_EQ(view.points3d[67].z, 201);
+}
+
+TEST(LandmarkFile, LastLineWinsShortLinesAndTheUnreadLastField) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float x0, z67, x67;
+    };
+    std::vector<float> exact = fullFields(5);  // 356 fields: z of landmark 67 is the last one
+    const std::vector<float> seven = fullFields(7);
+    const std::vector<float> shortLine(seven.begin(), seven.begin() + 20);  // fields 0..19
+    const Case cases[] = {
+        {"the last of two lines", std::string(kHeader) + dataLine(fullFields()) + "\n" + dataLine(fullFields(5)) + "\n",
+         float((905.0) / 3 * 2 - 370), 201 + 5, float((972.0) / 3 * 2 - 370)},
+        {"a 356-field line leaves z of landmark 67", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                                          dataLine(exact, false) + "\n",
+         float(905.0 / 3 * 2 - 370), 201, float(972.0 / 3 * 2 - 370)},
+        {"a short line overwrites what it reaches", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                                        dataLine(shortLine, false) + "\n",
+         float(907.0 / 3 * 2 - 370), 201, float(967.0 / 3 * 2 - 370)},
+        {"only the header gives zeros", kHeader, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        landmarkView view;
+        std::string message;
+        ASSERT_TRUE(readText(c.text, 540, view, message));
+        EXPECT_FLOAT_EQ(view.points2d[0].x, c.x0);
+        EXPECT_FLOAT_EQ(view.points3d[67].z, c.z67);
+        EXPECT_FLOAT_EQ(view.points2d[67].x, c.x67);
+    }
+}
+
+TEST(LandmarkFile, ABadFieldEndsTheReadingWithTheConversionsMessage) {
+    struct Case {
+        const char* name;
+        int field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"letters in a coordinate", 40, "abc", "invalid stof argument"},
+        {"an empty pose field", 11, "", "invalid stof argument"},
+        {"not a number", 100, "nan", "invalid stof argument"},
+        {"beyond the float range", 30, "1e40", "stof argument out of range"},
+        {"infinity", 200, "inf", "stof argument out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> fields = fullFields(1);
+        std::string line = dataLine(fields);
+        // Replace field c.field by the bad text.
+        std::size_t pos = 0;
+        for (int f = 0; f < c.field; ++f) pos = line.find(", ", pos) + 2;
+        const std::size_t end = line.find(",", pos);
+        line = line.substr(0, pos) + c.text + line.substr(end);
+        landmarkView view;
+        std::string message;
+        EXPECT_FALSE(readText(kHeader + dataLine(fullFields()) + "\n" + line + "\n", 540, view, message));
+        EXPECT_EQ(message, c.message);
+        // The second line's fields before the bad one are stored, those after it are not.
+        if (c.field > 16) {
+            EXPECT_FLOAT_EQ(view.points2d[0].x, float(901.0 / 3 * 2 - 370));
+        }
+        EXPECT_FLOAT_EQ(view.points3d[67].z, 201);
+    }
+    // Text after the number is ignored, as the conversion does.
+    std::vector<float> fields = fullFields();
+    std::string line = dataLine(fields);
+    line.replace(line.find(", 900, ") + 2, 3, "900px");
+    landmarkView view;
+    std::string message;
+    EXPECT_TRUE(readText(kHeader + line + "\n", 540, view, message));
+    EXPECT_FLOAT_EQ(view.points2d[0].x, 230);
+}
+
+TEST(Triangulation, FixedProjectionsAndTheWorkedExamples) {
+    mat3 P0, P1, P2;
+    landmarkProjections(P0, P1, P2);
+    const float c = float(std::cos(double(float(45 * 0.017453292519943295))));
+    const float s = float(std::sin(double(float(45 * 0.017453292519943295))));
+    // P1 = P0 R(-45), P2 = P0 R(+45): the third rows vanish.
+    const mat3 e1{{{c, 0, -s}, {0, 1, 0}, {0, 0, 0}}}, e2{{{c, 0, s}, {0, 1, 0}, {0, 0, 0}}};
+    expectMatNear(P1, e1, 0);
+    expectMatNear(P2, e2, 0);
+
+    struct Case {
+        point3 p0, p1, p7, expected;
+        float tol;
+    };
+    const Case cases[] = {
+        {{0, 10, 0}, {0, 10, 0}, {0, 10, 0}, {0, 10, 0}, 1e-5f},
+        {{0, 10, 0}, {-10, 10, 0}, {10, 10, 0}, {0, 10, float(20 * std::sin(M_PI / 4))}, 1e-4f},
+        // ((x0 + (x1 + x7) cos 45) / 2, (y0 + y1 + y7) / 3, (x7 - x1) sin 45)
+        {{4, 1, 0}, {2, 2, 0}, {6, 6, 0}, {float((4 + 8 * std::cos(M_PI / 4)) / 2), 3, float(4 * std::sin(M_PI / 4))}, 1e-4f},
+    };
+    for (const Case& k : cases) {
+        std::ostringstream echo;
+        const point3 r = triangulate(P0, P1, P2, k.p0, k.p1, k.p7, &echo);
+        EXPECT_NEAR(r.x, k.expected.x, k.tol);
+        EXPECT_NEAR(r.y, k.expected.y, k.tol);
+        EXPECT_NEAR(r.z, k.expected.z, k.tol);
+        // The stacked projections, column by column, each entry followed by a blank.
+        std::ostringstream expected;
+        for (int col = 0; col < 3; ++col)
+            for (const mat3* P : {&P0, &P1, &P2})
+                for (int row = 0; row < 3; ++row) expected << P->m[row][col] << " ";
+        EXPECT_EQ(echo.str(), expected.str());
+    }
+    // A world point seen by the three views comes back.
+    const point3 world{12.5f, -30, 41};
+    const point3 q0 = apply(P0, world), q1 = apply(P1, world), q7 = apply(P2, world);
+    const point3 back = triangulate(P0, P1, P2, q0, q1, q7, nullptr);
+    EXPECT_NEAR(back.x, world.x, 1e-4);
+    EXPECT_NEAR(back.y, world.y, 1e-4);
+    EXPECT_NEAR(back.z, world.z, 1e-4);
+}
+
+TEST(Triangulation, CentringUsesTheHalfPixelTerms) {
+    const point3 p = centredPoint({270, 360}, 540, 720);
+    EXPECT_EQ(p.x, 0.5f);
+    EXPECT_EQ(p.y, -0.5f);
+    EXPECT_EQ(p.z, 0);
+    const point3 q = centredPoint({0, 0}, 541, 9);
+    EXPECT_EQ(q.x, -270.5f + 0.5f);
+    EXPECT_EQ(q.y, 4.5f - 0.5f);
+}
+
+TEST(EulerToMatrix, IsRxRyRzAndATurnAboutYAlone) {
+    const point3 a{0.3f, -1.1f, 2.0f};
+    const mat3 R = eulerToMatrix(a);
+    auto rx = [](float t) { mat3 m; m.m[0][0] = 1; m.m[1][1] = std::cos(t); m.m[1][2] = -std::sin(t); m.m[2][1] = std::sin(t); m.m[2][2] = std::cos(t); return m; };
+    auto ry = [](float t) { mat3 m; m.m[1][1] = 1; m.m[0][0] = std::cos(t); m.m[0][2] = std::sin(t); m.m[2][0] = -std::sin(t); m.m[2][2] = std::cos(t); return m; };
+    auto rz = [](float t) { mat3 m; m.m[2][2] = 1; m.m[0][0] = std::cos(t); m.m[0][1] = -std::sin(t); m.m[1][0] = std::sin(t); m.m[1][1] = std::cos(t); return m; };
+    expectMatNear(R, multiply(multiply(rx(a.x), ry(a.y)), rz(a.z)), 1e-6f);
+    expectMatNear(multiply(R, transpose(R)), mat3::identity(), 1e-6f);
+    expectMatNear(eulerToMatrix({0, float(30 * 0.017453292519943295), 0}), rotationY(30), 1e-7f);
+    // An entry formed in double from float sines and cosines.
+    const double sx = float(std::sin(double(a.x))), cx = float(std::cos(double(a.x)));
+    const double sy = float(std::sin(double(a.y))), sz = float(std::sin(double(a.z))), cz = float(std::cos(double(a.z)));
+    EXPECT_EQ(R.m[1][0], float(sx * sy * cz + cx * sz));
+}
+
+TEST(LandmarkTemplate, ReadsThreeNumbersPerLineUntilALineDoesNotRead) {
+    std::ostringstream seventy, blankAfter68, badIn30;
+    seventy << "1 2 3\n";
+    blankAfter68 << "1 2 3\n";
+    badIn30 << "1 2 3\n";
+    for (int j = 0; j < 70; ++j) seventy << j << " " << -j << " " << 0.5 * j << " trailing words\n";
+    for (int j = 0; j < 68; ++j) blankAfter68 << j << " " << j << " " << j << "\n";
+    blankAfter68 << "\n9 9 9\n";
+    for (int j = 0; j < 40; ++j) badIn30 << (j == 30 ? "4 x 5" : "4 4 4") << "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t points;
+        bool complete;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"70 point lines", seventy.str(), 70, true, ""},
+        {"a blank line after 68", blankAfter68.str(), 68, false, "invalid stof argument"},
+        {"a bad number in line 32", badIn30.str(), 30, false, "invalid stof argument"},
+        {"a number beyond the float range", "0 0 3\n1 2 3e39\n", 0, false, "stof argument out of range"},
+        {"only the origin", "1 2 3", 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        point3 origin;
+        std::vector<point3> points;
+        const templateRead r = readTemplate(in, origin, points);
+        EXPECT_TRUE(r.originRead);
+        EXPECT_EQ(origin.z, 3);
+        EXPECT_EQ(points.size(), c.points);
+        EXPECT_EQ(r.complete, c.complete);
+        EXPECT_EQ(r.message, c.message);
+    }
+    std::istringstream in("0 0 0\n69 -69 34.5 more\n");
+    point3 origin;
+    std::vector<point3> points;
+    readTemplate(in, origin, points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].y, -69);
+    EXPECT_EQ(points[0].z, 34.5f);
+}
+
+TEST(LandmarkTemplate, WritesTheDefaultFloatFormAndDividesByTheScaleUnlessZero) {
+    std::ostringstream out;
+    writeTemplate(out, {0.11976f, 4.19162f, -3.65269f}, {{1234567, 0.0001f, 0.00001f}, {-7.5f, 0, 100}});
+    EXPECT_EQ(out.str(), "0.11976 4.19162 -3.65269\n1.23457e+06 0.0001 1e-05\n-7.5 0 100\n");
+    const point3 p = toTemplateUnits({12, 80, -51}, {2, 70, -61}, 2);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.z, 5);
+    const point3 q = toTemplateUnits({12, 80, -51}, {2, 70, -61}, 0);
+    EXPECT_EQ(q.x, 10);
+    EXPECT_EQ(q.y, 10);
+    // A written template reads back to the same floats it was written from, to six digits.
+    std::istringstream in(out.str());
+    point3 origin;
+    std::vector<point3> points;
+    EXPECT_TRUE(readTemplate(in, origin, points).complete);
+    EXPECT_EQ(origin.x, 0.11976f);
+    EXPECT_EQ(points[1].x, -7.5f);
+}
+
+TEST(SymmetricSqrt, SquaresBackToTheBlockAndKeepsTheRest) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-3, 3);
+    for (int trial = 0; trial < 20; ++trial) {
+        mat3 B;
+        for (auto& row : B.m)
+            for (float& v : row) v = u(rng);
+        const mat3 A = multiply(transpose(B), B);  // symmetric, positive semi-definite
+        mat4 m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m.m[r][c] = float(10 * r + c);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) m.m[r][c] = A.m[r][c];
+        const mat4 s = symmetricSqrt(m);
+        mat3 root;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) root.m[r][c] = s.m[r][c];
+        expectMatNear(transpose(root), root, 1e-5f);
+        expectMatNear(multiply(root, root), A, 2e-4f * (1 + A.m[0][0] + A.m[1][1] + A.m[2][2]));
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(s.m[r][3], float(10 * r + 3));
+            EXPECT_EQ(s.m[3][r], float(30 + r));
+        }
+    }
+    // Only the upper triangle is read.
+    mat4 m;
+    m.m[0][0] = 4, m.m[1][1] = 9, m.m[2][2] = 16, m.m[1][0] = 100;
+    const mat4 s = symmetricSqrt(m);
+    EXPECT_NEAR(s.m[0][0], 2, 1e-6);
+    EXPECT_NEAR(s.m[1][1], 3, 1e-6);
+    EXPECT_NEAR(s.m[2][2], 4, 1e-6);
+    EXPECT_NEAR(s.m[1][0], 0, 1e-6);
+    // The zero block has the zero root.
+    const mat4 z = symmetricSqrt(mat4{});
+    EXPECT_EQ(z.m[0][0], 0);
+    EXPECT_EQ(z.m[2][1], 0);
+}
+
+TEST(Invert4x4, InvertsAndRefusesAnExactlySingularMatrix) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-2, 2);
+    for (int trial = 0; trial < 20; ++trial) {
+        mat4 a, inv;
+        for (auto& row : a.m)
+            for (float& v : row) v = u(rng);
+        ASSERT_TRUE(invert4x4(a, inv));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += a.m[r][k] * inv.m[k][c];
+                EXPECT_NEAR(s, r == c ? 1 : 0, 2e-3) << trial;
+            }
+    }
+    mat4 singular, out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) singular.m[r][c] = float(r + c);  // rank 2
+    out.m[1][2] = 42;
+    EXPECT_FALSE(invert4x4(singular, out));
+    EXPECT_EQ(out.m[1][2], 42);
+    EXPECT_EQ(out.m[0][0], 0);
+}
+
+TEST(SimilarityFit, RecoversKnownSimilarities) {
+    const std::vector<point3> q = templatePoints();
+    struct Case {
+        const char* name;
+        float scale;
+        mat3 R;
+        point3 move;
+        float tol;
+    };
+    const Case cases[] = {
+        {"identity", 1, mat3::identity(), {0, 0, 0}, 1e-5f},
+        {"scale 2, 90 degrees about y, moved by (5, 0, 0)", 2, rotationY(90), {5, 0, 0}, 1e-4f},
+        {"the default head placement", 16.7f, mat3::identity(), {2, 70, -61}, 2e-4f},
+        {"a turn about a slanted axis", 13.5f, multiply(rotationY(-25), mat3{{{1, 0, 0}, {0, 0.98480775f, -0.17364818f}, {0, 0.17364818f, 0.98480775f}}}),
+         {-4, 60, -40}, 2e-4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<point3> p = transformed(q, c.scale, c.R, c.move);
+        const similarity f = fitSimilarity(p.data(), q.data());
+        EXPECT_TRUE(f.usable);
+        EXPECT_TRUE(f.stretchInverted);
+        expectMatNear(f.R, c.R, c.tol);
+        EXPECT_NEAR(f.scale, c.scale, c.tol * c.scale);
+        mat3 sI = mat3::identity();
+        for (auto& row : sI.m)
+            for (float& v : row) v *= c.scale;
+        expectMatNear(f.S, sI, c.tol * c.scale * 2);
+        // landmarkCentroid: the template's centroid turned, scaled and moved.
+        const point3 cq = centroid68(q.data()), r = apply(c.R, cq);
+        EXPECT_NEAR(f.landmarkCentroid.x, c.scale * r.x + c.move.x, 1e-3);
+        EXPECT_NEAR(f.landmarkCentroid.y, c.scale * r.y + c.move.y, 1e-3);
+        EXPECT_NEAR(f.landmarkCentroid.z, c.scale * r.z + c.move.z, 1e-3);
+        EXPECT_EQ(f.templateCentroid.x, cq.x);
+    }
+    // Exactly the same points: M, S and R the identity up to rounding, scale 1.
+    const similarity same = fitSimilarity(q.data(), q.data());
+    expectMatNear(same.M, mat3::identity(), 1e-5f);
+    EXPECT_NEAR(same.scale, 1, 1e-5);
+}
+
+TEST(SimilarityFit, SingularStretchFallsBackAndADegenerateTemplateIsUnusable) {
+    const std::vector<point3> q = templatePoints();
+    // All landmarks at one point: M = 0, S = 0 cannot be inverted, R is M itself.
+    const std::vector<point3> onePoint(68, point3{3, 4, 5});
+    const similarity s = fitSimilarity(onePoint.data(), q.data());
+    EXPECT_FALSE(s.stretchInverted);
+    EXPECT_TRUE(s.usable);
+    expectMatNear(s.R, s.M, 0);
+    EXPECT_EQ(s.scale, 0);
+    EXPECT_EQ(s.landmarkCentroid.x, 3);
+    // A flat template (every z equal) spans no volume: no map exists.
+    std::vector<point3> flat = q;
+    for (point3& p : flat) p.z = 2;
+    const similarity d = fitSimilarity(q.data(), flat.data());
+    EXPECT_FALSE(d.usable);
+    // A template of one repeated point, likewise.
+    const similarity e = fitSimilarity(q.data(), onePoint.data());
+    EXPECT_FALSE(e.usable);
+}
