@@ -122,7 +122,9 @@ TEST_P(fieldBuildTest, EnginesMatchTheReferenceBitForBitWithAnyNumberOfThreads) 
     EXPECT_NE(expected.fusionLog.find("find vec problem at : "), std::string::npos);
     EXPECT_GT(expected.passes, 2);
     EXPECT_GT(expected.iterations, 1);
-    if (c.withHead) EXPECT_LT(countCells(expected.outside, isHullCell), countCells(expected.closed, isHullCell));
+    if (c.withHead) {
+        EXPECT_LT(countCells(expected.outside, isHullCell), countCells(expected.closed, isHullCell));
+    }
     int twoViews = 0;
     for (const ofVec3f& m : expected.marks.cells()) twoViews += m == ofVec3f(4, 0, 100);
     if (c.zeroConfidence) {
