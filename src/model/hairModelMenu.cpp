@@ -1,25 +1,8 @@
+// The "Model Menu", the sliders outside it, and the listeners that live with the panel.
 #include "hairModel.h"
 
-#include <algorithm>
-#include <iostream>
-
-#include "hairView.h"
-
 void hairModel::setupGui(int x, int y) {
-    // Reset of the object.
-    tensorField.clear();
-    strands.clear();
-    voxelScale = 8;
-    imageWidth = imageHeight = 0;
-    modelLoaded = false;
-    collidersLoaded = false;
-    modelScale = 20;
-    viewImages.assign(8, ofImage());
-    viewPlanes.assign(8, ofPlanePrimitive());
-    modelSex = 1;
-    landmarksReady = shapeMatched = false;
-    strandRoots.clear();
-    viewYaw = 0;
+    reset();
 
     // Listeners first, so the value listeners run once as the controls get their values.
     loadTensorButton.addListener(this, &hairModel::loadTensorField, 200);
@@ -100,87 +83,6 @@ void hairModel::setupGui(int x, int y) {
     sectionGrid.setup("Section Grid", 0, 0, 135, float(W - 240), 18);
 }
 
-void hairModel::setImageSize(int w, int h) {
-    imageWidth = w;
-    imageHeight = h;
-    for (ofImage& image : viewImages) image.allocate(w, h, OF_IMAGE_COLOR);
-    float width = float(ofGetWidth() / 3);
-    gridX.setup("Grid X", 0, 0, int(float(imageWidth) / voxelScale), width, 18);
-    gridY.setup("Grid Y", 0, 0, int(float(imageHeight) / voxelScale), width, 18);
-    gridZ.setup("Grid Z", 0, 0, int(float(imageWidth) / voxelScale), width, 18);
-}
-
-void hairModel::setViewImage(int index, ofImage image) {
-    if (index < 0 || index >= int(viewImages.size())) return;
-    viewImages[index] = std::move(image);
-}
-
-void hairModel::freeViewBuffers() {
-    delete[] viewOrientation;
-    viewOrientation = nullptr;
-    delete[] viewConfidence;
-    viewConfidence = nullptr;
-}
-
-void hairModel::handleKey(int key) {
-    switch (key) {
-        case 'b': viewYaw = -22.5f; break;
-        case 'm': viewYaw = 22.5f; break;
-        case 'n': viewYaw = 0; break;
-        default: break;
-    }
-}
-
-void hairModel::loadViewBuffers(const std::vector<hairView*>& views) {
-    const std::size_t W = std::size_t(std::max(imageWidth, 0)), H = std::size_t(std::max(imageHeight, 0));
-    freeViewBuffers();
-    viewOrientation = new float[8 * H * W];
-    viewConfidence = new std::uint8_t[8 * H * W];
-    std::cout << "start change to pointer" << std::endl;
-    for (std::size_t v = 0; v < 8; ++v) {
-        ofImage argmax = v < views.size() && views[v] ? views[v]->getArgmax() : ofImage();
-        ofImage confidence = v < views.size() && views[v] ? views[v]->getConfidence() : ofImage();
-        std::cout << "change to pointer : image " << v << std::endl;
-        const ofPixels& a = argmax.getPixels();
-        const ofPixels& c = confidence.getPixels();
-        for (std::size_t y = 0; y < H; ++y) {
-            for (std::size_t x = 0; x < W; ++x) {
-                std::size_t i = (v * H + y) * W + x;
-                // A view whose images are smaller than the stage's size reads as no
-                // orientation and no confidence there.
-                bool inA = x < std::size_t(a.getWidth()) && y < std::size_t(a.getHeight());
-                bool inC = x < std::size_t(c.getWidth()) && y < std::size_t(c.getHeight());
-                viewConfidence[i] = inC ? c.getColor(int(x), int(y)).r : 0;
-                ofColor p = inA ? a.getColor(int(x), int(y)) : ofColor(0, 0, 255, 255);
-                viewOrientation[i] = p.r == p.b ? hairView::orientationFromArgmax(p.r) : -1000.0f;
-            }
-        }
-    }
-    std::cout << "finished change to pointer" << std::endl;
-}
-
-void hairModel::drawScene() {
-    gui.draw();
-    int H = ofGetHeight();
-    strandSelector.draw();
-    sectionGrid.setPosition(20, H - 60);
-    sectionGrid.draw();
-    if (imageWidth > 0 || imageHeight > 0) {
-        gridX.setPosition(20, H - 120);
-        gridY.setPosition(20, H - 100);
-        gridZ.setPosition(20, H - 80);
-        gridX.draw();
-        gridY.draw();
-        gridZ.draw();
-    }
-}
-
-void hairModel::modelScaleChanged(float&) {
-    modelScale = modelScaleSlider;
-    ofVec3f position = modelPosition.get();
-    updateMeshes(position);
-}
-
 void hairModel::resetTargetVertices(int value) {
     ofVec2f position = targetVerticesSlider.getPosition();
     targetVerticesSlider.setup("Target Vertices", value, 1, 30, 200, 18);
@@ -205,20 +107,3 @@ void hairModel::allProcessPressed() {
     generateTensorField();
     generateStrands();
 }
-
-// The head model, placement, landmark fit, volume, strand and file steps below are
-// built with the 3D stage; until then they leave the object as it is.
-void hairModel::loadHeadModel() {}
-void hairModel::buildVisualHull() {}
-void hairModel::generateTensorField() {}
-void hairModel::generateStrands() {}
-void hairModel::loadTensorField() {}
-void hairModel::loadStrands() {}
-void hairModel::saveTensorField() {}
-void hairModel::saveStrands() {}
-void hairModel::exportToHairWorks() {}
-void hairModel::updateMeshes(ofVec3f&) {}
-void hairModel::autoAdjustModel() {}
-void hairModel::shapeMatching() {}
-void hairModel::shapeMatchEnableChanged(bool&) {}
-void hairModel::strandCutSliderChanged(float&) {}

@@ -10,43 +10,68 @@ class hairView;
 
 // The 3D stage: head model and placement, view images and per-view orientation buffers,
 // voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
+//
+// One object with flat members; its operations are split by concern over several files:
+// hairModel.cpp (reset, entry operations, keys), hairModelMenu.cpp (the panel and its
+// listeners), hairModelHead.cpp (head model, colliders, placement), hairModelVolume.cpp
+// (view buffers, visual hull, orientation field), hairModelStrands.cpp, hairModelScene.cpp
+// (the only file that draws), hairModelLandmarks.cpp, hairModelFiles.cpp and
+// hairModelExport.cpp.
+//
+// Threads: GUI thread only. Every operation runs to completion inside an event handler;
+// the object has no locks.
 class hairModel {
 public:
     hairModel() = default;
     hairModel(const hairModel&) = delete;
     hairModel& operator=(const hairModel&) = delete;
 
-    // Builds the "Model Menu" with its top-left corner at (x, y) and the outside sliders.
+    // Resets the object, then builds the "Model Menu" with its top-left corner at (x, y)
+    // and the outside sliders (hairModelMenu.cpp).
     void setupGui(int x, int y);
+
+    // Entry operations of the application (hairModel.cpp).
     void setImageSize(int w, int h);
     void setProjectPath(const std::string& path) { projectPath = path; }
     void setViewImage(int index, ofImage image);
     void freeViewBuffers();
     void handleKey(int key);
 
-    // 3D stage steps.
+    // Head model, colliders and placement (hairModelHead.cpp).
     void loadHeadModel();
+    void modelScaleChanged(float& value);
+    void updateMeshes(ofVec3f& value);
+    void shapeMatchEnableChanged(bool& value);
+
+    // View buffers, visual hull and orientation field (hairModelVolume.cpp).
     void loadViewBuffers(const std::vector<hairView*>& views);
     void buildVisualHull();
     void generateTensorField();
+
+    // Strands (hairModelStrands.cpp).
     void generateStrands();
+    void strandCutSliderChanged(float& value);
+
+    // The model screen (hairModelScene.cpp).
     void drawScene();
 
-    // Listeners of the "Model Menu".
+    // 3D landmarks and the template fit (hairModelLandmarks.cpp).
+    void autoAdjustModel();
+    void shapeMatching();
+
+    // Strand and orientation-field files (hairModelFiles.cpp).
     void loadTensorField();
     void loadStrands();
     void saveTensorField();
     void saveStrands();
+
+    // The hair-asset export (hairModelExport.cpp).
     void exportToHairWorks();
-    void modelScaleChanged(float& value);
-    void updateMeshes(ofVec3f& value);
+
+    // Listeners that live with the panel (hairModelMenu.cpp).
     void maleModelPressed();
     void femaleModelPressed();
-    void autoAdjustModel();
-    void shapeMatching();
     void allProcessPressed();
-    void shapeMatchEnableChanged(bool& value);
-    void strandCutSliderChanged(float& value);
 
     // Read by the application and its tests.
     int getImageWidth() const { return imageWidth; }
@@ -130,5 +155,7 @@ public:
     ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
 
 private:
+    // The reset that set-up starts with.
+    void reset();
     void resetTargetVertices(int value);
 };

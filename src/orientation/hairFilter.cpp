@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 #include "gaborSweep.h"
@@ -78,6 +79,9 @@ void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float la
 }
 
 void hairFilter::startWorker() {
+    // The new thread takes the mutex before it prints anything, so holding it here puts
+    // "Start Thread" first on the console.
+    std::lock_guard<std::recursive_mutex> hold(getMutex());
     startThread(true);
     std::cout << "Start Thread" << std::endl;
 }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "ofApp.h"
-#include "segTestHelpers.h"
+#include "consoleCapture.h"
+#include "imageHelpers.h"
+#include "waitFor.h"
 
-using segtest::coutCapture;
+using testsupport::consoleCapture;
 
 namespace {
 
@@ -50,7 +52,7 @@ protected:
 
     // Declared after the app so that it outlives every worker print (exit joins first).
     ofApp app;
-    coutCapture out;
+    consoleCapture out;
 };
 
 // A grey strip holding the given channel values, one pixel each.
@@ -111,8 +113,8 @@ TEST_F(segmentationTest, BrightnessContrastTableIsAppliedFromTheOriginalAtEveryC
             EXPECT_EQ(int(got.b), expected) << "value " << values[i];
         }
     }
-    EXPECT_TRUE(segtest::samePixels(app.originalImage, original));
-    EXPECT_TRUE(segtest::samePixels(app.workingImage, original));
+    EXPECT_TRUE(testsupport::samePixels(app.originalImage, original));
+    EXPECT_TRUE(testsupport::samePixels(app.workingImage, original));
 }
 
 TEST_F(segmentationTest, BrightnessChangeKeepsChannelsApartSetsAlphaAndLeavesTheMask) {
@@ -131,14 +133,14 @@ TEST_F(segmentationTest, BrightnessChangeKeepsChannelsApartSetsAlphaAndLeavesThe
 
 TEST_F(segmentationTest, MaskImageAppliesTheCurrentSliderValues) {
     app.brightnessSlider = 30;
-    enterSegmentation(segtest::solidImage(20, 20, ofColor(100, 10, 200)));
+    enterSegmentation(testsupport::solidImage(20, 20, ofColor(100, 10, 200)));
     EXPECT_EQ(app.workingImage.getColor(3, 3), ofColor(130, 40, 230, 255));
 }
 
 // --- mouse reach and the rectangle ------------------------------------------------------
 
 TEST_F(segmentationTest, OnlyInnerColumnsAndRowsOfA540x720ImageCanBeReached) {
-    enterSegmentation(segtest::solidImage(540, 720, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(540, 720, ofColor(90, 90, 90)));
     struct reach {
         int x, y;
         bool inside;
@@ -167,7 +169,7 @@ TEST_F(segmentationTest, OnlyInnerColumnsAndRowsOfA540x720ImageCanBeReached) {
 }
 
 TEST_F(segmentationTest, PressReactsOnlyToTheLeftButton) {
-    enterSegmentation(segtest::solidImage(100, 100, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(100, 100, ofColor(90, 90, 90)));
     app.rectangleToolPressed();
     app.mousePressed(350, 150, 2);
     EXPECT_EQ(int(app.rectState), 0);
@@ -176,7 +178,7 @@ TEST_F(segmentationTest, PressReactsOnlyToTheLeftButton) {
 }
 
 TEST_F(segmentationTest, RectangleDragLeavingTheImageOnOneAxisKeepsFollowingOnTheOther) {
-    enterSegmentation(segtest::solidImage(540, 720, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(540, 720, ofColor(90, 90, 90)));
     app.rectangleToolPressed();
     app.mousePressed(400, 300, 0);
     // The drag does not test imageOpened.
@@ -205,7 +207,7 @@ TEST_F(segmentationTest, RectangleDragLeavingTheImageOnOneAxisKeepsFollowingOnTh
 }
 
 TEST_F(segmentationTest, ClickWithoutMovementMakesTheWholeMaskBackground) {
-    enterSegmentation(segtest::solidImage(120, 90, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(120, 90, ofColor(90, 90, 90)));
     dragRectangle(10, 10, 60, 50);
     ASSERT_GT(countLabel(cv::GC_PR_FGD), 0);
 
@@ -219,7 +221,7 @@ TEST_F(segmentationTest, ClickWithoutMovementMakesTheWholeMaskBackground) {
 }
 
 TEST_F(segmentationTest, RectangleDraggedInAnyDirectionCoversTheSameColumnsAndRows) {
-    enterSegmentation(segtest::solidImage(200, 200, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(200, 200, ofColor(90, 90, 90)));
     // The four ways of dragging between the mask corners (50, 150) and (150, 190).
     const std::pair<cv::Point, cv::Point> drags[] = {
         {{50, 150}, {150, 190}}, {{150, 190}, {50, 150}}, {{50, 190}, {150, 150}}, {{150, 150}, {50, 190}}};
@@ -239,7 +241,7 @@ TEST_F(segmentationTest, RectangleDraggedInAnyDirectionCoversTheSameColumnsAndRo
 TEST_F(segmentationTest, RectangleOnAnEmptyMaskReportsTheFailedCheckAndGoesOn) {
     // The screen is shown without a visit having reset the mask.
     app.imageState = ofApp::segmentationScreen;
-    app.workingImage = segtest::solidImage(100, 100, ofColor(90, 90, 90));
+    app.workingImage = testsupport::solidImage(100, 100, ofColor(90, 90, 90));
     app.imageOpened = true;
     app.rectangleToolPressed();
     out.clear();
@@ -252,7 +254,7 @@ TEST_F(segmentationTest, RectangleOnAnEmptyMaskReportsTheFailedCheckAndGoesOn) {
     EXPECT_EQ(int(app.rectState), 2);
 
     // The program goes on: the next visit works normally.
-    enterSegmentation(segtest::solidImage(100, 100, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(100, 100, ofColor(90, 90, 90)));
     dragRectangle(10, 10, 30, 30);
     EXPECT_EQ(countLabel(cv::GC_PR_FGD), 400);
 }
@@ -260,7 +262,7 @@ TEST_F(segmentationTest, RectangleOnAnEmptyMaskReportsTheFailedCheckAndGoesOn) {
 // --- fills, strokes and tools -----------------------------------------------------------
 
 TEST_F(segmentationTest, FillIsErasedByALaterRectangleButStillHeldForDrawing) {
-    enterSegmentation(segtest::solidImage(200, 200, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(200, 200, ofColor(90, 90, 90)));
     app.fillStroke = true;
     app.foregroundToolPressed();
     ASSERT_EQ(app.segmentTool, 4);
@@ -297,7 +299,7 @@ TEST_F(segmentationTest, FillIsErasedByALaterRectangleButStillHeldForDrawing) {
 }
 
 TEST_F(segmentationTest, FillStrokeToggleSwapsStrokeAndFillTools) {
-    enterSegmentation(segtest::solidImage(50, 50, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(50, 50, ofColor(90, 90, 90)));
     struct toggleCase {
         int before, afterOn, afterOff;
     };
@@ -336,7 +338,7 @@ TEST_F(segmentationTest, ToolButtonsPickTheToolByFillStrokeAndHighlightThemselve
 }
 
 TEST_F(segmentationTest, ToolsMarkNothingWhileNoImageIsOpenedOrOffTheScreen) {
-    enterSegmentation(segtest::solidImage(200, 200, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(200, 200, ofColor(90, 90, 90)));
     struct inactive {
         int tool;
         bool opened;
@@ -365,7 +367,7 @@ TEST_F(segmentationTest, ToolsMarkNothingWhileNoImageIsOpenedOrOffTheScreen) {
 }
 
 TEST_F(segmentationTest, StrokesAreStampedAsFilledCirclesBackgroundFirst) {
-    enterSegmentation(segtest::solidImage(60, 60, ofColor(90, 90, 90)));
+    enterSegmentation(testsupport::solidImage(60, 60, ofColor(90, 90, 90)));
     dragRectangle(1, 1, 58, 58);
     app.backgroundToolPressed();
     stroke({{20, 20}, {30, 30}});
@@ -398,7 +400,7 @@ class grabCutTest : public segmentationTest {
 protected:
     void SetUp() override {
         segmentationTest::SetUp();
-        photo = segtest::discImage(discW, discH, discCx, discCy, discR);
+        photo = testsupport::discImage(discW, discH, discCx, discCy, discR);
         photo.setColor(3, 3, ofColor(200, 255, 100));
         photo.setColor(110, 5, ofColor(10, 128, 10));
     }
@@ -438,7 +440,7 @@ TEST_F(grabCutTest, RectangleAroundADiscYieldsTheDiscAndTheThreeResultImages) {
             EXPECT_EQ(app.segmentedImage.getColor(x, y), hair ? p : ofColor(0, 0, 0, 255));
             const ofColor o = hair ? p : ofColor(p.r, (unsigned char)(double(p.g) / 255.0 * 102.0), p.b, 255);
             EXPECT_EQ(app.overlayImage.getColor(x, y), o) << x << ", " << y;
-            if (hair != segtest::insideDisc(x, y, discCx, discCy, discR)) {
+            if (hair != testsupport::insideDisc(x, y, discCx, discCy, discR)) {
                 ++wrong;
                 const double d = std::hypot(x - discCx, y - discCy);
                 if (std::abs(d - discR) > 2.5) ++wrongAwayFromEdge;
@@ -449,7 +451,7 @@ TEST_F(grabCutTest, RectangleAroundADiscYieldsTheDiscAndTheThreeResultImages) {
     EXPECT_EQ(app.overlayImage.getColor(3, 3), ofColor(200, 102, 100, 255));
     EXPECT_EQ(app.overlayImage.getColor(110, 5), ofColor(10, 51, 10, 255));
     // The working image is rebuilt from the Original at the end of the run.
-    EXPECT_TRUE(segtest::samePixels(app.workingImage, photo));
+    EXPECT_TRUE(testsupport::samePixels(app.workingImage, photo));
 }
 
 TEST_F(grabCutTest, ResultsCarryTheBrightnessOfTheScreen) {
@@ -546,7 +548,7 @@ TEST_F(grabCutTest, OpeningRemovesBandsNarrowerThanSevenAndKeepsWiderOnesAndGaps
 TEST_F(grabCutTest, OpeningTurnsANarrowPossibleForegroundBandIntoTheSurroundingLabel) {
     // Possible labels go through GrabCut first; the same call without the opening shows
     // that the 5-pixel band survives GrabCut and is removed by the opening.
-    ofImage image = segtest::solidImage(discW, discH, ofColor(40, 150, 200));
+    ofImage image = testsupport::solidImage(discW, discH, ofColor(40, 150, 200));
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> noise(-15, 15);
     for (int y = 0; y < discH; ++y) {
@@ -615,7 +617,7 @@ TEST_F(grabCutTest, StrokeOpenedAwayIsAHardLabelAgainAtTheNextRun) {
     EXPECT_EQ(app.grabCutMask.at<unsigned char>(60, 8), cv::GC_FGD);
     EXPECT_EQ(cv::countNonZero(app.grabCutMask != stamped), 0);
     EXPECT_TRUE(app.grabCutInitialised);
-    EXPECT_TRUE(segtest::samePixels(app.segmentedImage, segmented));
+    EXPECT_TRUE(testsupport::samePixels(app.segmentedImage, segmented));
 }
 
 TEST_F(grabCutTest, EmptyWorkingImageIsReportedAndChangesNothing) {
@@ -656,14 +658,14 @@ TEST_F(grabCutTest, OkCommitsTheResultToTheCurrentViewAndHandsItToBothWorkers) {
     EXPECT_EQ(app.imageState, ofApp::mainScreen);
     hairView& view = *app.views[3];
     EXPECT_EQ(int(view.getState()), 2);
-    EXPECT_TRUE(segtest::samePixels(view.getSegmented(), app.segmentedImage));
-    EXPECT_TRUE(segtest::samePixels(view.getBinMask(), app.binMaskImage));
-    EXPECT_TRUE(segtest::samePixels(view.getEdited(), app.segmentedImage));
+    EXPECT_TRUE(testsupport::samePixels(view.getSegmented(), app.segmentedImage));
+    EXPECT_TRUE(testsupport::samePixels(view.getBinMask(), app.binMaskImage));
+    EXPECT_TRUE(testsupport::samePixels(view.getEdited(), app.segmentedImage));
     EXPECT_EQ(int(app.views[0]->getState()), 0);
 
     EXPECT_EQ(int(app.filter->getState()), 5);
-    EXPECT_TRUE(segtest::samePixels(app.filter->getBinMask(), app.binMaskImage));
-    EXPECT_TRUE(segtest::samePixels(app.filter->getEdited(), app.segmentedImage));
+    EXPECT_TRUE(testsupport::samePixels(app.filter->getBinMask(), app.binMaskImage));
+    EXPECT_TRUE(testsupport::samePixels(app.filter->getEdited(), app.segmentedImage));
     EXPECT_FALSE(app.filter->isThreadRunning());
 
     EXPECT_EQ(int(app.vidFace->getState()), 2);
@@ -680,11 +682,11 @@ TEST_F(grabCutTest, OkTwiceWithoutARunCommitsTheSameResultToBothViews) {
     dragRectangle(20, 20, 100, 100);
     app.keyReleased('j');
     app.okPressed();
-    enterSegmentation(segtest::solidImage(30, 30, ofColor(1, 2, 3)), 5);
+    enterSegmentation(testsupport::solidImage(30, 30, ofColor(1, 2, 3)), 5);
     app.okPressed();
     EXPECT_EQ(int(app.views[5]->getState()), 2);
-    EXPECT_TRUE(segtest::samePixels(app.views[5]->getSegmented(), app.views[3]->getSegmented()));
-    EXPECT_TRUE(segtest::samePixels(app.views[5]->getBinMask(), app.views[3]->getBinMask()));
+    EXPECT_TRUE(testsupport::samePixels(app.views[5]->getSegmented(), app.views[3]->getSegmented()));
+    EXPECT_TRUE(testsupport::samePixels(app.views[5]->getBinMask(), app.views[3]->getBinMask()));
     EXPECT_EQ(app.vidFace->getViewIndex(), 5);
 }
 
@@ -723,7 +725,7 @@ TEST_F(grabCutTest, OkWritesNothingIntoRunningWorkers) {
     EXPECT_TRUE(app.vidFace->getFaceImage().empty());
     app.vidFace->getMutex().unlock();
     app.filter->getMutex().unlock();
-    EXPECT_TRUE(segtest::waitFor([&] { return !app.filter->isThreadRunning() && !app.vidFace->isThreadRunning(); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !app.filter->isThreadRunning() && !app.vidFace->isThreadRunning(); }));
     EXPECT_EQ(int(app.filter->getState()), 3);
 }
 

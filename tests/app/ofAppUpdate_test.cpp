@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "ofApp.h"
-#include "segTestHelpers.h"
+#include "consoleCapture.h"
+#include "imageHelpers.h"
+#include "waitFor.h"
 
-using segtest::coutCapture;
-using segtest::waitFor;
+using testsupport::consoleCapture;
+using testsupport::waitFor;
 
 namespace {
 
@@ -34,9 +36,9 @@ protected:
 
     // Gives view d a committed segmentation of w x h, as "OK" would (state 2).
     void queueView(int d, int w, int h, unsigned seed = 1) {
-        const ofImage photo = segtest::discImage(w, h, w / 2, h / 2, std::min(w, h) / 3, seed);
+        const ofImage photo = testsupport::discImage(w, h, w / 2, h / 2, std::min(w, h) / 3, seed);
         app.views[d]->setOriginal(photo);
-        app.views[d]->setBinMask(segtest::solidImage(w, h, ofColor(255, 255, 255)));
+        app.views[d]->setBinMask(testsupport::solidImage(w, h, ofColor(255, 255, 255)));
         app.views[d]->setSegmented(photo);
         app.views[d]->setEdited(photo);
     }
@@ -55,7 +57,7 @@ protected:
     }
 
     ofApp app;
-    coutCapture out;  // destroyed after the app's exit has joined the workers
+    consoleCapture out;  // destroyed after the app's exit has joined the workers
     bool exited = false;
 };
 
@@ -74,10 +76,10 @@ ofImage product(const ofImage& orientation, const ofImage& confidence) {
 void expectResultsOf(hairFilter& filter, const hairView& view) {
     const ofImage orientation = filter.getOrientation(), confidence = filter.getConfidence();
     ASSERT_TRUE(filter.getArgmax().isAllocated());
-    EXPECT_TRUE(segtest::samePixels(view.getArgmax(), filter.getArgmax()));
-    EXPECT_TRUE(segtest::samePixels(view.getOrientation(), orientation));
-    EXPECT_TRUE(segtest::samePixels(view.getConfidence(), confidence));
-    EXPECT_TRUE(segtest::samePixels(view.getFullImage(slotOrientConf), product(orientation, confidence)));
+    EXPECT_TRUE(testsupport::samePixels(view.getArgmax(), filter.getArgmax()));
+    EXPECT_TRUE(testsupport::samePixels(view.getOrientation(), orientation));
+    EXPECT_TRUE(testsupport::samePixels(view.getConfidence(), confidence));
+    EXPECT_TRUE(testsupport::samePixels(view.getFullImage(slotOrientConf), product(orientation, confidence)));
 }
 
 // --- frame update ---------------------------------------------------------------------
@@ -285,7 +287,7 @@ TEST_F(updateTest, GWhileTheWorkerRunsDoesNothing) {
 }
 
 TEST_F(updateTest, FRefreshesViewZeroOnly) {
-    app.views[0]->setOriginal(segtest::solidImage(54, 72, ofColor(10, 20, 30)));
+    app.views[0]->setOriginal(testsupport::solidImage(54, 72, ofColor(10, 20, 30)));
     const std::vector<int> before = states();
     out.clear();
     app.keyReleased('f');

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "consoleCapture.h"
 #include "gaborOracle.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
@@ -24,17 +25,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Collects everything written to std::cout while it lives.
-class coutCapture {
-public:
-    coutCapture() : old(std::cout.rdbuf(buffer.rdbuf())) {}
-    ~coutCapture() { std::cout.rdbuf(old); }
-    std::string text() const { return buffer.str(); }
-
-private:
-    std::ostringstream buffer;
-    std::streambuf* old;
-};
+using testsupport::consoleCapture;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -119,7 +110,7 @@ analysis runProduction(hairFilter& filter, const ofImage& edited, const ofImage&
     filter.setGaborParameters(p.halfSizeX, p.halfSizeY, p.sigmaX, p.sigmaY, p.lambda, p.subSamples, p.iterations);
     analysis a;
     {
-        coutCapture capture;
+        consoleCapture capture;
         filter.processOrientation();
         a.lines = splitLines(capture.text());
     }
@@ -629,7 +620,7 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
     filter.setViewIndex(4);
     std::string text;
     {
-        coutCapture capture;
+        consoleCapture capture;
         filter.startWorker();
         waitForStop(filter);
         text = capture.text();
@@ -653,7 +644,7 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
     // Collected and made ready: the next start runs again.
     filter.setState(5);
     {
-        coutCapture capture;
+        consoleCapture capture;
         filter.setEdited(image);
         filter.startWorker();
         waitForStop(filter);
@@ -672,7 +663,7 @@ TEST_F(HairFilterTest, StartWhileRunningIsRefused) {
     filter.setGaborParameters(2, 2, 1.8f, 2.4f, 4.0f, 1, 1);
     std::string text;
     {
-        coutCapture capture;
+        consoleCapture capture;
         // Holding the worker's mutex keeps the thread waiting in its lock probe.
         ASSERT_TRUE(filter.lock());
         filter.startWorker();
@@ -700,7 +691,7 @@ TEST_F(HairFilterTest, EmptyInputsPublishEmptyResults) {
     filter.setEdited(randomTexture(4, 4, 53));
     filter.setGaborParameters(1, 1, 1.8f, 2.4f, 4.0f, 1, 1);
     {
-        coutCapture quiet;
+        consoleCapture quiet;
         filter.processOrientation();  // leaves results to be replaced
     }
     ASSERT_TRUE(filter.getArgmax().isAllocated());
@@ -712,7 +703,7 @@ TEST_F(HairFilterTest, EmptyInputsPublishEmptyResults) {
     filter.setGaborParameters(1, 1, 1.8f, 2.4f, 4.0f, 1, 3);
     std::string text;
     {
-        coutCapture capture;
+        consoleCapture capture;
         filter.startWorker();
         waitForStop(filter);
         text = capture.text();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include "ofProcess.h"
 
@@ -20,6 +21,9 @@ void hairVidFace::setFaceImage(ofImage image) {
 }
 
 void hairVidFace::startWorker() {
+    // The new thread takes the mutex before it prints anything, so holding it here puts
+    // "Start Thread" first on the console.
+    std::lock_guard<std::recursive_mutex> hold(getMutex());
     startThread(true);
     std::cout << "Start Thread" << std::endl;
 }

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "appTestHelpers.h"
+#include "appHarness.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
@@ -51,15 +51,15 @@ protected:
     // Answers the next dialog with `path` and runs `action`; returns what it printed.
     template <class F> std::string withDialog(const std::string& path, F action) {
         h.dialogs->push(path);
-        CoutCapture capture;
+        consoleCapture capture;
         action();
-        return capture.str();
+        return capture.text();
     }
     std::string newProject(const std::string& path) { return withDialog(path, [&] { app.newProjectPressed(); }); }
     std::string saveProject(const std::string& path) { return withDialog(path, [&] { app.saveProjectPressed(); }); }
     std::string loadProject(const std::string& path) { return withDialog(path, [&] { app.loadProjectPressed(); }); }
 
-    TempDir dir;
+    scratchFolder dir;
     AppHarness h;
     ofApp& app = h.app;
 };
@@ -85,7 +85,7 @@ TEST_F(ProjectTest, NewProjectCreatesAnEmptyMarkerAndOpensTheMainScreen) {
     for (const MarkerCase& c : markerCases) {
         SCOPED_TRACE(c.chosen);
         app.imageState = ofApp::startScreen;
-        TempDir folder;
+        scratchFolder folder;
         writeTextFile(folder.file(c.marker), "left over");  // an existing marker is truncated
         std::string out = newProject(folder.file(c.chosen));
         EXPECT_EQ(out, "Save Project Successful\n");
@@ -102,9 +102,9 @@ TEST_F(ProjectTest, NewProjectCreatesAnEmptyMarkerAndOpensTheMainScreen) {
 
 TEST_F(ProjectTest, CancellingNewProjectStaysOnTheStartScreen) {
     h.dialogs->pushCancel();
-    CoutCapture capture;
+    consoleCapture capture;
     app.newProjectPressed();
-    EXPECT_EQ(capture.str(), "");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_EQ(app.imageState, ofApp::startScreen);
     EXPECT_EQ(app.projectFolder, "");
     EXPECT_TRUE(namesIn(dir.path()).empty());
@@ -124,7 +124,7 @@ TEST_F(ProjectTest, SaveProjectUsesTheMarkerRuleAndKeepsTheProjectFolder) {
     const std::string folder = app.projectFolder;
     for (const MarkerCase& c : markerCases) {
         SCOPED_TRACE(c.chosen);
-        TempDir other;
+        scratchFolder other;
         std::string out = saveProject(other.file(c.chosen));
         EXPECT_EQ(out, "Save Project Successful\n");
         EXPECT_EQ(namesIn(other.path()), std::set<std::string>{c.marker});
@@ -137,9 +137,9 @@ TEST_F(ProjectTest, SaveProjectUsesTheMarkerRuleAndKeepsTheProjectFolder) {
 TEST_F(ProjectTest, CancellingSaveProjectWritesNothing) {
     app.views[0]->setOriginal(patternImage(6, 8));
     h.dialogs->pushCancel();
-    CoutCapture capture;
+    consoleCapture capture;
     app.saveProjectPressed();
-    EXPECT_EQ(capture.str(), "");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
@@ -277,7 +277,7 @@ TEST_F(ProjectTest, LoadAcceptsAnyCaseOfTheTxtExtension) {
     for (const char* name : {"proj.TXT", "proj.Txt", "proj.txt"}) {
         SCOPED_TRACE(name);
         app.imageState = ofApp::startScreen;
-        TempDir folder;
+        scratchFolder folder;
         savePng(patternImage(++width, 3), folder.file("Original/00_Front.png"));
         writeTextFile(folder.file(name), "");
         loadProject(folder.file(name));
@@ -445,9 +445,9 @@ TEST_F(ProjectTest, RefusedNamesChangeNothing) {
     fs::copy_file(dir.file("source.png"), dir.file("photo.png.gif"));
     for (const char* name : {"photo.jpeg", "photo.bmp", "photo", "photo.png.gif", "absent.png"}) {
         SCOPED_TRACE(name);
-        CoutCapture capture;
+        consoleCapture capture;
         app.loadViewImage(dialogResult(dir.file(name)));
-        EXPECT_EQ(capture.str(), "");
+        EXPECT_EQ(capture.text(), "");
         EXPECT_EQ(app.views[0]->getState(), 0);
         EXPECT_FALSE(app.views[0]->getOriginal().isAllocated());
         EXPECT_EQ(app.lastImageWidth, 0);

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "appTestHelpers.h"
+#include "consoleCapture.h"
 #include "hairView.h"
+#include "imageHelpers.h"
+#include "landmarkFiles.h"
+#include "scratchFolder.h"
 
-using namespace apptest;
+using namespace testsupport;
 
 namespace {
 
@@ -233,9 +236,9 @@ TEST_F(HairViewTest, RefreshDisplayImagesRebuildsTheCopiesAndPrintsOnce) {
     view.setArgmax(solidImage(30, 40, ofColor(31)));
     std::string out;
     {
-        CoutCapture capture;
+        consoleCapture capture;
         view.refreshDisplayImages();
-        out = capture.str();
+        out = capture.text();
     }
     EXPECT_EQ(out, "resize image\n");
     for (int s = 0; s < 9; ++s) {
@@ -245,10 +248,10 @@ TEST_F(HairViewTest, RefreshDisplayImagesRebuildsTheCopiesAndPrintsOnce) {
     EXPECT_NEAR(view.getDisplayImage(5).getColor(150, 200).r, 31, 1);
     EXPECT_TRUE(allPixels(view.getDisplayImage(1), black));
 
-    CoutCapture capture;
+    consoleCapture capture;
     view.refreshDisplayImages();
     view.refreshDisplayImages();
-    EXPECT_EQ(capture.str(), "resize image\nresize image\n");
+    EXPECT_EQ(capture.text(), "resize image\nresize image\n");
 }
 
 struct LookupCase {
@@ -367,11 +370,11 @@ protected:
     }
     std::string load(const std::vector<std::string>& lines) {
         writeLandmarkFile(path, lines);
-        CoutCapture capture;
+        consoleCapture capture;
         view.loadLandmarks(path);
-        return capture.str();
+        return capture.text();
     }
-    TempDir dir;
+    scratchFolder dir;
     std::string path = dir.file("det_face/out_of_00");
 };
 
@@ -384,9 +387,9 @@ TEST_F(LandmarkTest, HeaderOnlyGivesSixtyEightPointsAtTheOrigin) {
 }
 
 TEST_F(LandmarkTest, MissingFileChangesNothingAndPrintsNothing) {
-    CoutCapture capture;
+    consoleCapture capture;
     view.loadLandmarks(dir.file("det_face/none"));
-    EXPECT_EQ(capture.str(), "");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_FALSE(view.getHasLandmarks());
     EXPECT_TRUE(view.getLandmarks().empty());
 }
@@ -443,9 +446,9 @@ TEST_F(LandmarkTest, TheTextAfterTheLastCommaIsNeverRead) {
         v.setupView(cellX, cellY, cellW, cellH);
         v.setOriginal(solidImage(540, 720, black));
         writeLandmarkFile(path, {fieldsLine(151, 960, 540, tail)});
-        CoutCapture capture;
+        consoleCapture capture;
         v.loadLandmarks(path);
-        EXPECT_EQ(capture.str(), "Open file Successful\n");
+        EXPECT_EQ(capture.text(), "Open file Successful\n");
         EXPECT_TRUE(v.getHasLandmarks());
         EXPECT_EQ(v.getLandmarks()[66].y, centreY);
         EXPECT_EQ(v.getLandmarks()[67].y, 0.0f);
@@ -504,16 +507,16 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
             v.setOriginal(solidImage(540, 720, black));
             if (loadedBefore) {
                 writeLandmarkFile(path, {landmarkLine(555, 0)});
-                CoutCapture quiet;
+                consoleCapture quiet;
                 v.loadLandmarks(path);
             }
             // A good line, then the bad one; the coordinates before the bad field stay.
             writeLandmarkFile(path, {landmarkLine(555, 0), lineWithField(c.field, c.text)});
             std::string out;
             {
-                CoutCapture capture;
+                consoleCapture capture;
                 v.loadLandmarks(path);
-                out = capture.str();
+                out = capture.text();
             }
             EXPECT_EQ(out, std::string("Open file Successful\n") + c.message + "\n");
             EXPECT_EQ(v.getHasLandmarks(), loadedBefore);
@@ -547,12 +550,12 @@ TEST_F(LandmarkTest, ALaterReadStartsAgainFromTheOrigin) {
 TEST(HairViewLandmarks, AViewWithoutAnOriginalStillReadsTheFile) {
     hairView v;
     v.setupView(cellX, cellY, cellW, cellH);
-    TempDir dir;
+    scratchFolder dir;
     const std::string path = dir.file("out_of_07");
     writeLandmarkFile(path, {landmarkLine(960, 540)});
-    CoutCapture capture;
+    consoleCapture capture;
     v.loadLandmarks(path);
-    EXPECT_EQ(capture.str(), "Open file Successful\n");
+    EXPECT_EQ(capture.text(), "Open file Successful\n");
     EXPECT_TRUE(v.getHasLandmarks());
     ASSERT_EQ(v.getLandmarks().size(), 68u);
     for (const ofVec2f& p : v.getLandmarks()) {
