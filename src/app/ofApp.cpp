@@ -10,12 +10,19 @@ const char* const displayModeLabels[8] = {"Show Origianl",     "Show Binary Mask
                                           "Show Confidence",   "Show Orient&Conf"};
 }  // namespace
 
+// The screens are set up in this order: their listeners are registered in it.
 void ofApp::setup() {
-    const int W = ofGetWidth(), H = ofGetHeight();
     imageState = startScreen;
+    setupViewsAndWorkers();
+    setupStartScreen();
+    setupSegmentationScreen();
+    setupMainScreen();
+    setupModelScreen();
+}
+
+void ofApp::setupViewsAndWorkers() {
     cellWidth = 302;
     cellHeight = 403;
-
     views.clear();
     for (int i = 0; i < 8; ++i) views.push_back(new hairView());
     for (int i = 0; i < 8; ++i) views[i]->setupView(100 + 322 * (i % 4), 120 + 443 * (i / 4), cellWidth, cellHeight);
@@ -26,8 +33,10 @@ void ofApp::setup() {
     filter = new hairFilter();
     filter->setupFilter();
     landmarkReady = {false, false, false};
+}
 
-    // Start screen.
+void ofApp::setupStartScreen() {
+    const int W = ofGetWidth(), H = ofGetHeight();
     const float buttonX = W / 2.0f - 100;
     newProjectButton.setup("New Project");
     newProjectButton.setPosition(buttonX, 0.75f * H);
@@ -37,8 +46,10 @@ void ofApp::setup() {
     loadProjectButton.addListener(this, &ofApp::loadProjectPressed, 200);
     exitButton.setup("Exit");
     exitButton.setPosition(buttonX, loadProjectButton.getPosition().y + 18 + 10);
+}
 
-    // Segmentation screen.
+void ofApp::setupSegmentationScreen() {
+    const int W = ofGetWidth(), H = ofGetHeight();
     segmentTools.setup("Segment Tools", "settings.xml", 10, 10);
     segmentTools.add(rectangleToolButton.setup("Rectangle Tool"));
     segmentTools.add(foregroundToolButton.setup("Foreground Tool"));
@@ -65,10 +76,13 @@ void ofApp::setup() {
     backButton.setup("Back");
     backButton.setPosition(W / 2.0f - 250, 0.875f * H);
     backButton.addListener(this, &ofApp::backPressed, 200);
-    segmentOrigin.set(300.0f, 100.0f);
     clearSegmentationMarks();
+}
 
-    // Main screen.
+// The main screen with its image, Gabor and landmark panels; the two mode buttons are
+// drawn on the model screen too.
+void ofApp::setupMainScreen() {
+    const int W = ofGetWidth();
     imageModeButton.setup("Image Mode");
     imageModeButton.setPosition(W / 2.0f - 250, 50);
     imageModeButton.addListener(this, &ofApp::imageModePressed, 200);
@@ -114,8 +128,10 @@ void ofApp::setup() {
     landmarkPanel.setPosition(W - 220, 430);
     findLandmarkButton.addListener(this, &ofApp::findLandmarkPressed, 200);
     updateLandmarkButton.addListener(this, &ofApp::updateLandmarkPressed, 200);
+}
 
-    model.setupGui(W - 250, 100);
+void ofApp::setupModelScreen() {
+    model.setupGui(ofGetWidth() - 250, 100);
     modelBuilt = false;
 }
 
@@ -153,7 +169,7 @@ void ofApp::update() {
     if (imageState != mainScreen && imageState != segmentationScreen) return;
 
     for (int d = 0; d < 8; ++d) {
-        if (views[d]->getState() == 2 && filter->getState() == 5 && !filter->isThreadRunning()) {
+        if (views[d]->getState() == hairView::queued && filter->isReady()) {
             filter->setBinMask(views[d]->getBinMask());
             filter->setSegmented(views[d]->getSegmented());
             filter->setEdited(views[d]->getEdited());
@@ -164,7 +180,7 @@ void ofApp::update() {
         }
     }
 
-    if (!filter->isThreadRunning() && filter->getState() == 3) {
+    if (filter->hasResults()) {
         int k = filter->getViewIndex();
         if (k >= 0 && k < 8) {
             hairView* view = views[k];
@@ -175,11 +191,17 @@ void ofApp::update() {
             view->refreshDisplayImages();
             view->setProcessing(false);
         }
-        filter->setState(5);
+        filter->arm();
+    }
+    // A run that failed published nothing: its view is no longer with the worker.
+    if (!filter->isThreadRunning() && filter->getState() == 0) {
+        int k = filter->getViewIndex();
+        if (k >= 0 && k < 8 && views[k]->isProcessing()) views[k]->setProcessing(false);
     }
 
     for (int i = 0; i < 3; ++i) {
-        if (!landmarkReady[i] && vidFace->getState() == 2 && !vidFace->isThreadRunning()) vidFace->startWorker();
+        if (!landmarkReady[i] && vidFace->getState() == hairVidFace::photoStored && !vidFace->isThreadRunning())
+            vidFace->startWorker();
     }
 }
 
@@ -218,17 +240,26 @@ void ofApp::showOrientConfPressed() { selectDisplayMode(8); }
 
 void ofApp::faceVideoFromKey(int viewIndex, bool fromGrab) {
     if (vidFace->isThreadRunning()) return;
-    ofImage face;
+    auto handOver = [this, viewIndex](const ofImage& face) {
+        vidFace->setFaceImage(face);
+        vidFace->setFolder(projectFolder);
+        vidFace->setViewIndex(viewIndex);
+        vidFace->startWorker();
+    };
     if (fromGrab) {
-        face.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
-    } else {
-        face = views[viewIndex]->getOriginal();
-        if (!face.isAllocated()) return;
+        // Keys are handled after the swap; the grab waits for the end of the next frame's
+        // drawing, when the back buffer holds what is about to be shown.
+        ofRunAfterDraw([this, handOver] {
+            if (!vidFace || vidFace->isThreadRunning()) return;
+            ofImage grab;
+            grab.grabScreen(ofGetWidth() / 2 - 270, ofGetHeight() / 2 - 360, 540, 720);
+            handOver(grab);
+        });
+        return;
     }
-    vidFace->setFaceImage(face);
-    vidFace->setFolder(projectFolder);
-    vidFace->setViewIndex(viewIndex);
-    vidFace->startWorker();
+    ofImage face = views[viewIndex]->getOriginal();
+    if (!face.isAllocated()) return;
+    handOver(face);
 }
 
 void ofApp::keyReleased(int key) {
@@ -238,7 +269,7 @@ void ofApp::keyReleased(int key) {
             if (!filter->isThreadRunning()) {
                 filter->loadFromView(*views[2]);
                 handGaborParameters();
-                filter->processOrientation();
+                filter->processOrientationSafely();
             }
             break;
         case 'h': recalculateOrientPressed(); break;
@@ -262,13 +293,12 @@ void ofApp::findLandmarkPressed() {
     vidFace->setFaceImage(views[currentView]->getOriginal());
     vidFace->setFolder(projectFolder);
     vidFace->setViewIndex(currentView);
-    if (currentView == 0) landmarkReady[0] = false;
-    if (currentView == 1) landmarkReady[1] = false;
-    if (currentView == 7) landmarkReady[2] = false;
+    const int flag = landmarkFile::indexOfView(currentView);
+    if (flag >= 0) landmarkReady[flag] = false;
 }
 
 void ofApp::updateLandmarkPressed() {
-    int flag = currentView == 0 ? 0 : currentView == 1 ? 1 : currentView == 7 ? 2 : -1;
+    const int flag = landmarkFile::indexOfView(currentView);
     if (flag < 0 || !landmarkReady[flag]) return;
-    views[currentView]->loadLandmarks(projectFolder + "det_face/out_of_0" + std::to_string(currentView));
+    views[currentView]->loadLandmarks(landmarkFile::path(projectFolder, currentView));
 }

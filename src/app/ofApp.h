@@ -14,13 +14,14 @@
 #include "ofxGui.h"
 
 // The application: screens, panels, input handlers, the eight views, the two workers and
-// the 3D stage. It alone hands data between them, on the GUI thread.
+// the 3D stage. It alone hands data between them.
+//
+// Threads: GUI thread only; it polls the workers' state bytes in update and touches their
+// inputs and results only while their threads are not running.
 class ofApp : public ofBaseApp {
 public:
-    static constexpr std::uint8_t startScreen = 0;
-    static constexpr std::uint8_t segmentationScreen = 112;
-    static constexpr std::uint8_t mainScreen = 120;
-    static constexpr std::uint8_t modelScreen = 200;
+    // The screen shown, in imageState; stored and compared as a byte.
+    enum screen : std::uint8_t { startScreen = 0, segmentationScreen = 112, mainScreen = 120, modelScreen = 200 };
 
     void setup() override;
     void update() override;
@@ -81,7 +82,7 @@ public:
     void okPressed();
 
     // --- state (members that more than one concern uses) ---
-    std::uint8_t imageState = 0;
+    std::uint8_t imageState = startScreen;
     std::uint8_t currentView = 0;
     std::vector<hairView*> views;
     hairVidFace* vidFace = nullptr;
@@ -101,7 +102,9 @@ public:
 
     // --- segmentation state ---
     ofImage originalImage, workingImage;
-    ofVec2f segmentOrigin{0, 0};
+    // Top-left corner of the working image on the segmentation screen; label-mask pixels
+    // are screen pixels minus it.
+    static constexpr float segmentOriginX = 300.0f, segmentOriginY = 100.0f;
     cv::Mat grabCutMask;
     cv::Rect grabCutRect{0, 0, 0, 0};
     bool grabCutInitialised = false;
@@ -140,6 +143,13 @@ public:
     ofxIntSlider kernelSub, gaborIterations;
 
 private:
+    // Set-up, one function per screen (ofApp.cpp).
+    void setupViewsAndWorkers();
+    void setupStartScreen();
+    void setupSegmentationScreen();
+    void setupMainScreen();
+    void setupModelScreen();
+
     void selectDisplayMode(std::uint8_t mode);
     void clearSegmentationMarks();
     void handGaborParameters();

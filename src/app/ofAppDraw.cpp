@@ -1,6 +1,7 @@
 // Screen drawing and the pixel inspector.
 #include <cmath>
 
+#include "constants.h"
 #include "ofApp.h"
 
 namespace {
@@ -39,12 +40,12 @@ void ofApp::draw() {
 
 void ofApp::drawSegmentationScreen() {
     ofSetColor(255, 255, 255, 255);
-    workingImage.draw(300, 100);
+    workingImage.draw(segmentOriginX, segmentOriginY);
     brightnessSlider.draw();
     contrastSlider.draw();
     if (grabCutInitialised) {
-        segmentedImage.draw(300 + workingImage.getWidth(), 100);
-        overlayImage.draw(300, 100);
+        segmentedImage.draw(segmentOriginX + workingImage.getWidth(), segmentOriginY);
+        overlayImage.draw(segmentOriginX, segmentOriginY);
     }
     ofNoFill();
     if (rectState == 1 || rectState == 2) {
@@ -103,7 +104,7 @@ void ofApp::drawMainScreen() {
     imageModeButton.draw();
     modelModeButton.draw();
     imagePanel.draw();
-    if (currentView == 0 || currentView == 1 || currentView == 7) landmarkPanel.draw();
+    if (landmarkFile::indexOfView(currentView) >= 0) landmarkPanel.draw();
     gaborPanel.draw();
 }
 
@@ -120,7 +121,7 @@ void ofApp::mouseMoved(int x, int y) {
     inspectOrientation = view->getOrientationAt(inspectPixel[0], inspectPixel[1]);
     inspectConfidence = view->getConfidenceAt(inspectPixel[0], inspectPixel[1]);
     inspectColor = view->getColorAt(inspectPixel[0], inspectPixel[1]);
-    const double t = double(inspectOrientation) * PI / 180;
+    const double t = double(inspectOrientation) * kPi / 180;
     inspectDirection[0] = float(std::cos(t));
     inspectDirection[1] = float(-std::sin(t));
 }

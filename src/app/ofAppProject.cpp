@@ -1,12 +1,12 @@
 // Project folder and files, and photo input.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "ofApp.h"
 
 namespace {
-const char* const slotFolders[7] = {"Original/", "BinMask/", "Segmented/", "Edited/", "Argmax/", "Orientation/",
-                                    "Confidence/"};
 
 bool endsWithTxt(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
@@ -20,6 +20,12 @@ bool createMarker(const ofFileDialogResult& result) {
     return marker.is_open();
 }
 
+// Logs the dialog's outcome; true when the user chose a file.
+bool accepted(const ofFileDialogResult& result) {
+    ofLogVerbose() << (result.bSuccess ? "User selected a file" : "User hit cancel");
+    return result.bSuccess;
+}
+
 // The chosen path minus as many characters as the chosen name has.
 std::string folderOf(const ofFileDialogResult& result) {
     const std::string& path = result.getPath();
@@ -28,10 +34,26 @@ std::string folderOf(const ofFileDialogResult& result) {
     return path.substr(0, path.size() - name.size());
 }
 
-// The orientation worker may be armed outside the frame update only while its thread is
-// idle and no finished run waits to be collected.
-void armWorker(hairFilter* filter) {
-    if (!filter->isThreadRunning() && filter->getState() != 3) filter->setState(5);
+// Larger images cannot be held through the analysis and the 3D stage.
+constexpr long long maxImageSide = 16384;
+constexpr long long maxImagePixels = 64LL * 1000 * 1000;
+
+bool imageSizeAllowed(long long w, long long h) {
+    return w <= maxImageSide && h <= maxImageSide && w * h <= maxImagePixels;
+}
+
+void reportTooLarge(const std::string& path, long long w, long long h) {
+    std::cout << "Image too large, not loaded: " << path << " (" << w << " x " << h << "; at most " << maxImageSide
+              << " pixels a side and " << maxImagePixels / 1000000 << " megapixels)" << std::endl;
+}
+
+// The size check before the pixels are decoded; a file whose header cannot be read is left
+// to the loader, which reports it.
+bool fileSizeAllowed(const std::string& path) {
+    int w = 0, h = 0;
+    if (!ofImage::readSize(path, w, h) || imageSizeAllowed(w, h)) return true;
+    reportTooLarge(path, w, h);
+    return false;
 }
 }  // namespace
 
@@ -42,6 +64,9 @@ std::string ofApp::viewName(int index) {
 }
 
 bool ofApp::fileExists(const std::string& path) {
+    // An input stream opens a folder too on this platform; only a regular file counts.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream file(path);
     return file.is_open();
 }
@@ -50,11 +75,7 @@ void ofApp::newProjectPressed() { createProject(); }
 
 void ofApp::createProject() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     if (!createMarker(result)) std::cout << "Unable to open file" << std::endl;
     projectFolder = folderOf(result);
     std::cout << "Save Project Successful" << std::endl;
@@ -63,26 +84,19 @@ void ofApp::createProject() {
 
 void ofApp::saveProjectPressed() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     createMarker(result);
     const std::string folder = folderOf(result);
-    for (int slot = 0; slot < 7; ++slot) {
+    for (const projectSlotFolder& kept : projectSlotFolders) {
         for (int i = 0; i < 8; ++i) {
-            ofImage image;
-            switch (slot) {
-                case 0: image = views[i]->getOriginal(); break;
-                case 1: image = views[i]->getBinMask(); break;
-                case 2: image = views[i]->getSegmented(); break;
-                case 3: image = views[i]->getEdited(); break;
-                case 4: image = views[i]->getArgmax(); break;
-                case 5: image = views[i]->getOrientation(); break;
-                default: image = views[i]->getConfidence(); break;
+            ofImage image = views[i]->getImage(kept.slot);
+            const std::string path = folder + kept.folder + "0" + std::to_string(i) + "_" + viewName(i) + ".png";
+            // An empty slot is not written and is no failure. A file that cannot be written
+            // ends the save; its earlier version stays whole on disk.
+            if (image.isAllocated() && !image.save(path)) {
+                std::cout << "Save Project failed: could not write " << path << std::endl;
+                return;
             }
-            image.save(folder + slotFolders[slot] + "0" + std::to_string(i) + "_" + viewName(i) + ".png");
         }
     }
     std::cout << "Save Project Successful" << std::endl;
@@ -90,11 +104,7 @@ void ofApp::saveProjectPressed() {
 
 void ofApp::loadProjectPressed() {
     ofFileDialogResult result = ofSystemLoadDialog("Select a jpg or png", false, "");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     loadProject(result);
     imageState = mainScreen;
 }
@@ -107,15 +117,16 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
     if (ofToUpper(ofFilePath::getFileExt(result.getName())) != "TXT") return;
     projectFolder = folderOf(result);
 
-    for (int slot = 0; slot < 7; ++slot) {
-        ofDirectory dir(projectFolder + slotFolders[slot]);
+    for (const projectSlotFolder& kept : projectSlotFolders) {
+        ofDirectory dir(projectFolder + kept.folder);
         dir.listDir();
         for (std::size_t k = 0; k < dir.size() && k < 8; ++k) {
+            if (!fileSizeAllowed(dir.getPath(k))) continue;
             ofImage image;
             image.load(dir.getPath(k));
             hairView* view = views[k];
-            switch (slot) {
-                case 0:
+            switch (kept.slot) {
+                case slotOriginal:
                     view->setOriginal(image);
                     ofLogVerbose() << "load success : " << k;
                     if (k == 0) {
@@ -123,24 +134,27 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
                         lastImageHeight = int(image.getHeight());
                     }
                     break;
-                case 1: view->setBinMask(image); break;
-                case 2: view->setSegmented(image); break;
-                case 3: view->setEdited(image); break;
-                case 4: view->setArgmax(image); break;
-                case 5: view->setOrientation(image); break;
-                default:
+                case slotBinMask: view->setBinMask(image); break;
+                case slotSegmented: view->setSegmented(image); break;
+                case slotEdited: view->setEdited(image); break;
+                case slotArgmax: view->setArgmax(image); break;
+                case slotOrientation: view->setOrientation(image); break;
+                case slotConfidence:
                     view->setConfidence(image);
                     view->setOrientConf(view->getOrientation(), image);
                     break;
+                default: break;
             }
         }
     }
-    armWorker(filter);
+    // Unlike the other arming events, a load makes the worker ready whatever it holds:
+    // results left by the debug key "g" belong to no loaded view and would overwrite one.
+    // (A load runs from the start screen, where the worker's thread has never started.)
+    if (!filter->isThreadRunning()) filter->arm();
 
-    const int landmarkViews[3] = {0, 1, 7};
-    for (int f = 0; f < 3; ++f) {
-        int v = landmarkViews[f];
-        std::string path = projectFolder + "det_face/out_of_0" + std::to_string(v);
+    for (int f = 0; f < landmarkFile::viewCount; ++f) {
+        int v = landmarkFile::views[f];
+        std::string path = landmarkFile::path(projectFolder, v);
         if (fileExists(path)) {
             landmarkReady[f] = true;
             views[v]->loadLandmarks(path);
@@ -150,11 +164,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
 
 void ofApp::openImagePressed() {
     ofFileDialogResult result = ofSystemLoadDialog("Select a jpg or png", false, "");
-    if (!result.bSuccess) {
-        ofLogVerbose() << "User hit cancel";
-        return;
-    }
-    ofLogVerbose() << "User selected a file";
+    if (!accepted(result)) return;
     loadViewImage(result);
 }
 
@@ -165,15 +175,23 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     ofLogVerbose() << "The file exists - now checking the type via file extension";
     std::string ext = ofToUpper(ofFilePath::getFileExt(result.getName()));
     if (ext != "JPG" && ext != "PNG") return;
+    if (!fileSizeAllowed(result.getPath())) return;
     ofImage image;
     image.load(result.getPath());
     if (image.isAllocated()) {
         float ratio = image.getWidth() / image.getHeight();
-        image.resize(int(double(ratio) * 720.0), 720);
+        // A photo more than 720 times as high as it is wide keeps one column.
+        const int width = std::max(int(double(ratio) * 720.0), 1);
+        // A very wide photo would become too wide once scaled.
+        if (!imageSizeAllowed(width, 720)) {
+            reportTooLarge(result.getPath(), width, 720);
+            return;
+        }
+        image.resize(width, 720);
     }
     views[currentView]->setOriginal(image);
     lastImageWidth = int(image.getWidth());
     lastImageHeight = int(image.getHeight());
     imageOpened = true;
-    armWorker(filter);
+    filter->armIfIdle();
 }

@@ -18,13 +18,14 @@ void reportOpenCvError(const char* where, const cv::Exception& e) {
     std::cout << where << ": " << text << std::endl;
 }
 
-cv::Point maskPoint(const ofVec2f& p, const ofVec2f& origin) {
-    return cv::Point(int(p.x - origin.x), int(p.y - origin.y));
+// The label-mask pixel under a screen point of the segmentation screen.
+cv::Point maskPoint(const ofVec2f& p) {
+    return cv::Point(int(p.x - ofApp::segmentOriginX), int(p.y - ofApp::segmentOriginY));
 }
 }  // namespace
 
 void ofApp::maskImagePressed() {
-    if (views[currentView]->getState() < 1) return;
+    if (views[currentView]->getState() < hairView::hasOriginal) return;
     beginSegmentation();
     imageState = segmentationScreen;
 }
@@ -115,7 +116,7 @@ void ofApp::brightnessContrastChanged(int&) { applyBrightnessContrast(); }
 
 bool ofApp::insideWorkingImage(float x, float y) const {
     const float W = workingImage.getWidth(), H = workingImage.getHeight();
-    return 300.0f < x && x < 300.0f + (W - 1) && 100.0f < y && y < 100.0f + (H - 1);
+    return segmentOriginX < x && x < segmentOriginX + (W - 1) && segmentOriginY < y && y < segmentOriginY + (H - 1);
 }
 
 void ofApp::mousePressed(int x, int y, int button) {
@@ -131,8 +132,8 @@ void ofApp::mouseDragged(int x, int y, int) {
     if (imageState != segmentationScreen) return;
     if (segmentTool == 1 && rectState == 1) {
         const float W = workingImage.getWidth(), H = workingImage.getHeight();
-        if (300.0f < x && x < 300.0f + (W - 1)) rectCorners[2] = x;
-        if (100.0f < y && y < 100.0f + (H - 1)) rectCorners[3] = y;
+        if (segmentOriginX < x && x < segmentOriginX + (W - 1)) rectCorners[2] = x;
+        if (segmentOriginY < y && y < segmentOriginY + (H - 1)) rectCorners[3] = y;
         return;
     }
     if (segmentTool >= 2 && segmentTool <= 5 && imageOpened && insideWorkingImage(float(x), float(y))) {
@@ -177,7 +178,7 @@ void ofApp::applyRectangleToMask() {
     const int x0 = rectCorners[0], y0 = rectCorners[1], x1 = rectCorners[2], y1 = rectCorners[3];
     // A rectangle dragged up or to the left covers the same columns and rows as the one
     // dragged down and right between the same two corners.
-    grabCutRect = cv::Rect(std::min(x0, x1) - int(300.0), std::min(y0, y1) - int(100.0), std::abs(x1 - x0),
+    grabCutRect = cv::Rect(std::min(x0, x1) - int(segmentOriginX), std::min(y0, y1) - int(segmentOriginY), std::abs(x1 - x0),
                            std::abs(y1 - y0));
     cv::Rect inside = grabCutRect & cv::Rect(0, 0, grabCutMask.cols, grabCutMask.rows);
     if (inside.area() > 0) grabCutMask(inside).setTo(cv::GC_PR_FGD);
@@ -198,7 +199,7 @@ void ofApp::fillPolygonsIntoMask() {
     }
     if (!fill || fill->empty()) return;
     std::vector<std::vector<cv::Point>> shape(1);
-    for (const ofVec2f& p : *fill) shape[0].push_back(maskPoint(p, segmentOrigin));
+    for (const ofVec2f& p : *fill) shape[0].push_back(maskPoint(p));
     if (!grabCutMask.empty()) cv::fillPoly(grabCutMask, shape, cv::Scalar(label), cv::LINE_8, 0, cv::Point());
     polygons->push_back(*fill);
     fill->clear();
@@ -207,9 +208,9 @@ void ofApp::fillPolygonsIntoMask() {
 void ofApp::strokesIntoMask() {
     if (grabCutMask.empty()) return;
     for (const ofVec2f& p : bgStroke)
-        cv::circle(grabCutMask, maskPoint(p, segmentOrigin), 2, cv::Scalar(cv::GC_BGD), cv::FILLED, cv::LINE_8, 0);
+        cv::circle(grabCutMask, maskPoint(p), 2, cv::Scalar(cv::GC_BGD), cv::FILLED, cv::LINE_8, 0);
     for (const ofVec2f& p : fgStroke)
-        cv::circle(grabCutMask, maskPoint(p, segmentOrigin), 2, cv::Scalar(cv::GC_FGD), cv::FILLED, cv::LINE_8, 0);
+        cv::circle(grabCutMask, maskPoint(p), 2, cv::Scalar(cv::GC_FGD), cv::FILLED, cv::LINE_8, 0);
 }
 
 cv::Mat ofApp::makeBinaryMask(const cv::Mat& labels) {
@@ -292,16 +293,22 @@ void ofApp::runGrabCut() {
 
 void ofApp::okPressed() {
     imageState = mainScreen;
+    // Without a GrabCut result there is nothing to commit: empty images would wipe the
+    // view's segmentation and, with it, its analysis results.
+    if (!segmentedImage.isAllocated() || !binMaskImage.isAllocated()) {
+        std::cout << "Nothing committed: no GrabCut result yet (press j to run GrabCut)" << std::endl;
+        return;
+    }
     hairView* view = views[currentView];
     view->setSegmented(segmentedImage);
     view->setBinMask(binMaskImage);
     view->setEdited(segmentedImage);
-    if (!filter->isThreadRunning() && filter->getState() != 3) {
+    if (filter->canArm()) {
         handGaborParameters();
         filter->setSegmented(segmentedImage);
         filter->setBinMask(binMaskImage);
         filter->setEdited(segmentedImage);
-        filter->setState(5);
+        filter->arm();
     }
     if (!vidFace->isThreadRunning()) {
         vidFace->setFaceImage(view->getOriginal());

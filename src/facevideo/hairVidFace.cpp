@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <mutex>
 
+#include "landmarkFileLayout.h"
 #include "ofProcess.h"
 
 void hairVidFace::setFaceImage(ofImage image) {
@@ -17,26 +18,7 @@ void hairVidFace::setFaceImage(ofImage image) {
     } else {
         faceImage.release();
     }
-    state = 2;
-}
-
-void hairVidFace::startWorker() {
-    // The new thread takes the mutex before it prints anything, so holding it here puts
-    // "Start Thread" first on the console.
-    std::lock_guard<std::recursive_mutex> hold(getMutex());
-    startThread(true);
-    std::cout << "Start Thread" << std::endl;
-}
-
-void hairVidFace::threadedFunction() {
-    while (isThreadRunning()) {
-        if (lock()) unlock();
-        makeVideo();
-        if (state == 3) {
-            launchDetector();
-            stopThread();
-        }
-    }
+    state = photoStored;
 }
 
 std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) {
@@ -46,8 +28,18 @@ std::vector<std::string> hairVidFace::encoderArguments(const std::string& path) 
 }
 
 std::vector<std::string> hairVidFace::detectorArguments(const std::string& f, const std::string& video, int index) {
-    std::string out = f + "det_face/out_of_0" + std::to_string(index);
+    std::string out = landmarkFile::path(f, index);
     return {"OpenFace/FeatureExtraction", "-f", video, "-q", "-of", out, "-ov", out + ".mp4"};
+}
+
+void hairVidFace::jobFailed(const std::string& why) {
+    // A failed job writes no video, launches no detector and drops its photo, so the frame
+    // update does not start it again every frame.
+    encoderProcess = nullptr;
+    frameBuffer.clear();
+    frameBuffer.shrink_to_fit();
+    state = noPhoto;
+    std::cout << "Face video failed, nothing written: " << why << std::endl;
 }
 
 void hairVidFace::launchDetector() {
@@ -63,7 +55,7 @@ void hairVidFace::makeVideo() {
     frameCount = 0;
     if (faceImage.empty()) {
         std::cout << "no face image: no video" << std::endl;
-        state = 3;
+        state = videoDone;
         return;
     }
     cv::Mat C;
@@ -89,7 +81,7 @@ void hairVidFace::makeVideo() {
     }
     frameBuffer.clear();
     frameBuffer.shrink_to_fit();
-    state = 3;
+    state = videoDone;
 }
 
 void hairVidFace::panShot(const cv::Mat& image, float a, float b, float seconds, float fps) {

@@ -7,14 +7,27 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "oneShotWorker.h"
 
 class ofPipedProcess;
 
 // Turns one face photograph into a short pan-and-zoom video through ffmpeg on a worker
 // thread, then launches the landmark detector on the video without waiting for it.
-class hairVidFace : public ofThread {
+//
+// Threads: the setters, startWorker and the getters are for the GUI thread; the setters
+// only while the thread is not running. makeVideo runs on the worker thread once started.
+// The state byte is atomic, so the GUI thread may poll it while the thread runs; the
+// static helpers may be called from any thread.
+class hairVidFace : public oneShotWorker {
 public:
     static constexpr int framesPerSecond = 20;
+
+    // The values of the state byte; stored and compared as bytes.
+    enum protocolState : std::uint8_t {
+        noPhoto = 0,      // creation
+        photoStored = 2,  // setFaceImage
+        videoDone = 3     // end of makeVideo, with or without a video
+    };
 
     // A video being written is finished before the worker goes.
     ~hairVidFace() override { waitForThread(false); }
@@ -28,7 +41,6 @@ public:
     const std::string& getVideoPath() const { return videoPath; }
     int getFrameCount() const { return frameCount; }
     const cv::Mat& getFaceImage() const { return faceImage; }
-    void startWorker();
     void makeVideo();
 
     // The encoder's argument vector for a video path (no shell is involved).
@@ -41,7 +53,10 @@ public:
     static void writeFrameInto(std::vector<unsigned char>& buffer, const cv::Mat& image, int cx, int cy);
 
 protected:
-    void threadedFunction() override;
+    void runJob() override { makeVideo(); }
+    bool jobFinished() const override { return state == videoDone; }
+    void jobDone() override { launchDetector(); }
+    void jobFailed(const std::string& why) override;
 
 private:
     void panShot(const cv::Mat& image, float a, float b, float seconds, float fps);
@@ -50,7 +65,7 @@ private:
     void launchDetector();
 
     // Written by the worker thread at the end of a video and polled by the GUI thread.
-    std::atomic<std::uint8_t> state{0};
+    std::atomic<std::uint8_t> state{noPhoto};
     cv::Mat faceImage;
     std::string folder;
     std::string videoPath;

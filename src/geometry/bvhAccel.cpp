@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iostream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -130,6 +132,17 @@ bool bvhTriangleIntersector::intersect(unsigned int f, float& tFar, float& uOut,
 // ---------------------------------------------------------------------------------------------
 // Build
 
+bool bvhAccel::validOptions(const bvhBuildOptions& o, std::string& why) {
+    // The bins are indexed up to binCount - 1; the traversal stack holds at most
+    // depthLimit + 1 entries (each level keeps one far child while its near one descends).
+    if (o.binCount < 1) why = "the bin count must be at least 1";
+    else if (o.depthLimit > unsigned(stackSize - 1))
+        why = "the depth limit must be at most " + std::to_string(stackSize - 1);
+    else if (!(o.boxCost >= 0.0f && o.boxCost <= 1.0f)) why = "the box cost must lie in 0..1";
+    else return true;
+    return false;
+}
+
 bool bvhAccel::build(unsigned int n, const bvhTriangleMesh& triangles, bvhSplitTest& splitTest,
                      const bvhBuildOptions& buildOptions) {
     options = buildOptions;
@@ -137,6 +150,11 @@ bool bvhAccel::build(unsigned int n, const bvhTriangleMesh& triangles, bvhSplitT
     nodes.clear();
     indices.clear();
     mesh = triangles;
+    std::string why;
+    if (!validOptions(buildOptions, why)) {
+        std::cout << "bvhAccel: build options refused: " << why << std::endl;
+        return false;
+    }
     if (n == 0) return false;
 
     indices.resize(n);
@@ -291,6 +309,9 @@ bool bvhAccel::traverse(const bvhRay& ray, bvhHit& hit) const {
 
         if (node.flag == 0) {
             // Near child on top, so that its hits shrink the interval before the far one.
+            // Options are checked at build, so this holds; it keeps a corrupt tree from
+            // writing past the stack.
+            if (top + 2 > stackSize) continue;
             if (sign[node.axis] == 0) {
                 stack[top++] = node.data[1];
                 stack[top++] = node.data[0];

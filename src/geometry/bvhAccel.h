@@ -6,6 +6,7 @@
 // hierarchy works on the caller's float arrays and never copies triangle data.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // The triangle source. Borrowed: the caller keeps the arrays alive while the hierarchy is
@@ -132,6 +133,10 @@ public:
     const std::vector<unsigned int>& getIndices() const { return indices; }
     const bvhStatistics& getStatistics() const { return stats; }
     const bvhBuildOptions& getOptions() const { return options; }
+    // False, with the reason, for options the build cannot use: no bins, a depth limit the
+    // traversal stack cannot hold, or a box cost outside 0..1. build refuses them with one
+    // line and leaves no nodes.
+    static bool validOptions(const bvhBuildOptions& options, std::string& why);
 
     // Traversal keeps this many node indices; the depth limit of 256 needs at most 257.
     static const int stackSize = 512;

@@ -2,7 +2,7 @@
 // The one place the field engines take their parallel loop from.
 #include <thread>
 
-#include "gaborParallel.h"
+#include "parallelFor.h"
 
 // Every core unless the caller asks for fewer; 1 runs in the caller's thread alone.
 inline int fieldThreads(int requested) {
@@ -12,5 +12,5 @@ inline int fieldThreads(int requested) {
 }
 
 template <class Body> void fieldParallelFor(int count, int threads, const Body& body) {
-    gaborParallelFor(count, fieldThreads(threads), body);
+    parallelFor(count, fieldThreads(threads), body);
 }

@@ -7,7 +7,9 @@
 #include "orientationField.h"
 #include "viewStack.h"
 #include "ofMain.h"
+#include "ofxAssimpModelLoader.h"
 #include "ofxGui.h"
+#include "placement.h"
 
 class hairView;
 
@@ -41,7 +43,11 @@ public:
     void handleKey(int key);
 
     // Head model, colliders and placement (hairModelHead.cpp).
+    // Loads the head model of modelSex with its colliders and places it. A model that
+    // cannot be used whole (fewer than two meshes, a first object the own reader refuses or
+    // cannot open) is not taken: the previous model stays, with one line saying why.
     void loadHeadModel();
+    void loadColliders();
     void modelScaleChanged(float& value);
     void updateMeshes(ofVec3f& value);
     void shapeMatchEnableChanged(bool& value);
@@ -111,6 +117,7 @@ public:
     std::vector<int> strandCutIndex;
     std::vector<ofVec3f> strandRoots;
     // head model
+    ofxAssimpModelLoader headModel;
     ofMesh headMesh, growthMesh;
     std::vector<ofVec3f> objVertices, vertexNormals;
     std::vector<int> objFaceIndices;
@@ -166,4 +173,6 @@ private:
     // The reset that set-up starts with.
     void reset();
     void resetTargetVertices(int value);
+    // The placement parameters as the controls and the fit hold them now.
+    placementParams currentPlacement() const;
 };

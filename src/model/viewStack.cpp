@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-float argmaxAngle(int level) { return float((32 - level) + 1) * 180.0f * 0.03125f - 90.0f; }
+#include "argmaxCode.h"
 
 void angleDirection(float degrees, float& c, float& s) {
     const float rad = float(double(degrees) * 0.017453292519943295);
@@ -18,7 +18,7 @@ struct levelDirections {
     float downC, downS;
     levelDirections() {
         for (int a = 0; a < 32; ++a) {
-            angle[a] = argmaxAngle(a);
+            angle[a] = argmaxOrientation(a);
             angleDirection(angle[a], c[a], s[a]);
         }
         angleDirection(-90.0f, downC, downS);
@@ -137,7 +137,7 @@ void convertView(const pixelView& argmax, const pixelView& confidenceImage, int 
             if (argmax.covers(x, y)) {
                 const std::uint8_t* px = argmax.at(x, y);
                 const int red = px[0], blue = argmax.channels >= 3 ? px[2] : px[0];
-                if (red == blue) angle = argmaxAngle(red);
+                if (argmaxHasOrientation(std::uint8_t(red), std::uint8_t(blue))) angle = argmaxOrientation(red);
             }
             orientation[n] = angle;
         }

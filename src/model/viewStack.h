@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "argmaxCode.h"
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 
@@ -29,7 +30,7 @@ struct pixelView {
 
 struct viewStack {
     static constexpr int viewCount = 8;
-    static constexpr float noOrientation = -1000.0f;
+    static constexpr float noOrientation = argmaxNoOrientationAngle;
 
     int width = 0;   // W
     int height = 0;  // H
@@ -64,9 +65,6 @@ struct viewStack {
     // 1 / m², m the mean confidence of the in-image part of the 5x5 window (1e-10 for 0).
     float confidenceWeight(float x, float y, int v) const;
 };
-
-// The angle in degrees, y up, that an Argmax grey level 0 .. 31 stands for.
-float argmaxAngle(int level);
 
 // (cos t, sin t) of an angle in degrees, the radians rounded to single precision first.
 void angleDirection(float degrees, float& c, float& s);

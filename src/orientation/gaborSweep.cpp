@@ -7,9 +7,10 @@
 #include <immintrin.h>
 #include <thread>
 
+#include "constants.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kMaxLanes = 8;
 
 // a_k = (k + 1) pi / 32 as single precision, and the angular distance of every pair of
@@ -19,7 +20,7 @@ struct orientationTables {
     float distance[32][32];  // [winner][k]
     orientationTables() {
         for (int k = 0; k < 32; ++k) angle[k] = float((k + 1) * kPi / 32);
-        const float piF = 3.1415927f;
+        const float piF = float(kPi);
         for (int i = 0; i < 32; ++i) {
             for (int k = 0; k < 32; ++k) {
                 const float d = angle[k] - angle[i];
@@ -153,7 +154,7 @@ void gaborSweep(const gaborSweepInput& in, gaborSweepOutput& out) {
         column[px] = ((x % w) + w) % w;
     }
     std::vector<double> padded(stride * rows);
-    gaborParallelFor(rows, in.threads, [&](int py) {
+    parallelFor(rows, in.threads, [&](int py) {
         const int y = (((py - in.halfSizeY) % h) + h) % h;
         const unsigned char* src = in.source + std::size_t(y) * w * in.channels;
         double* dst = padded.data() + std::size_t(py) * stride;
@@ -175,7 +176,7 @@ void gaborSweep(const gaborSweepInput& in, gaborSweepOutput& out) {
     else if (hasAvx2 && in.form != form::baseline)
         row = sweepAvx2::sweepRow;
 
-    gaborParallelFor(h, in.threads, [&](int y) { row(ctx, y); });
+    parallelFor(h, in.threads, [&](int y) { row(ctx, y); });
 
     float largest = 0.0f;
     for (float c : out.confidence) largest = std::max(largest, c);

@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gaborParallel.h"
+#include "argmaxCode.h"
+#include "parallelFor.h"
 
 // One pass of the Gabor orientation analysis over a whole image, done in one sweep: every
 // pixel's neighbourhood is read straight from a wrap-around padded copy of the pass input,
@@ -12,7 +13,7 @@
 // results are the same bits; pixels are spread over threads and over vector lanes.
 
 // Marks a pixel in which no kernel responds positively.
-constexpr std::uint8_t kGaborNoOrientation = 0xFF;
+constexpr std::uint8_t kGaborNoOrientation = argmaxNoOrientationIndex;
 
 struct gaborSweepInput {
     const unsigned char* source = nullptr;  // pass input pixels; its first channel is filtered

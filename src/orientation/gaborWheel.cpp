@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "constants.h"
+
 namespace {
 
 ofColor hueColor(double hueDegrees) {
@@ -31,7 +33,7 @@ ofImage makeOrientationWheel(int size) {
     ofImage wheel;
     wheel.allocate(size, size, OF_IMAGE_COLOR);
     const double centre = size * 0.5;
-    const double degrees = 180.0 / 3.141592653589793;
+    const double degrees = 180.0 / kPi;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;

@@ -1,24 +1,19 @@
 #include "hairFilter.h"
 
 #include <cmath>
+#include <exception>
 #include <iostream>
-#include <mutex>
 #include <utility>
 
+#include "argmaxCode.h"
+#include "constants.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
+#include "hairView.h"
 #include "ofUtils.h"
 #include "orientConf.h"
 
-#if __has_include("hairView.h")
-#include "hairView.h"
-#define HAIR_FILTER_HAS_VIEW 1
-#endif
-
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Holds the worker's mutex for a scope (blocking, so it always gets it).
 class scopedLock {
@@ -56,7 +51,7 @@ hairFilter::~hairFilter() {
 }
 
 void hairFilter::setupFilter() {
-    state = 0;
+    state = notReady;
     kernelCount = 0;
     firstKernelSinceSetup = true;
     halfSizeX = 7;
@@ -69,6 +64,14 @@ void hairFilter::setupFilter() {
 }
 
 void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float lam, int sub, int iters) {
+    // Such values would size the kernels negatively or fill them with NaN, and a NaN never
+    // equals the bank's remembered set, so the bank would be emptied at every kernel.
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (hx < 0 || hy < 0 || sub < 1 || !positive(sx) || !positive(sy) || !positive(lam)) {
+        std::cout << "Gabor parameters refused (sizes " << hx << ", " << hy << ", sigmas " << sx << ", " << sy
+                  << ", lambda " << lam << ", sub " << sub << "); the previous ones are kept" << std::endl;
+        return;
+    }
     halfSizeX = hx;
     halfSizeY = hy;
     sigmaX = sx;
@@ -78,47 +81,49 @@ void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float la
     iterations = iters;
 }
 
-void hairFilter::startWorker() {
-    // The new thread takes the mutex before it prints anything, so holding it here puts
-    // "Start Thread" first on the console.
-    std::lock_guard<std::recursive_mutex> hold(getMutex());
-    startThread(true);
-    std::cout << "Start Thread" << std::endl;
-}
-
-#ifdef HAIR_FILTER_HAS_VIEW
 void hairFilter::loadFromView(const hairView& view) {
     setBinMask(view.getBinMask());
     setSegmented(view.getSegmented());
     setEdited(view.getEdited());
 }
-#endif
 
 ofImage hairFilter::lockedCopy(int slot) {
     scopedLock hold(*this);
     return images[slot];
 }
 
-ofImage hairFilter::getBinMask() { return lockedCopy(kBinMask); }
-ofImage hairFilter::getEdited() { return lockedCopy(kEdited); }
-ofImage hairFilter::getArgmax() { return lockedCopy(kArgmax); }
-ofImage hairFilter::getOrientation() { return lockedCopy(kOrientation); }
-ofImage hairFilter::getConfidence() { return lockedCopy(kConfidence); }
+ofImage hairFilter::getBinMask() { return lockedCopy(slotBinMask); }
+ofImage hairFilter::getEdited() { return lockedCopy(slotEdited); }
+ofImage hairFilter::getArgmax() { return lockedCopy(slotArgmax); }
+ofImage hairFilter::getOrientation() { return lockedCopy(slotOrientation); }
+ofImage hairFilter::getConfidence() { return lockedCopy(slotConfidence); }
 
-void hairFilter::setOrientation(ofImage image) { images[kOrientation] = std::move(image); }
+void hairFilter::setOrientation(ofImage image) { images[slotOrientation] = std::move(image); }
 
 void hairFilter::setOrientConf(ofImage orientation, ofImage confidence) {
-    images[kOrientConf] = makeOrientConf(orientation, confidence);
-    state = 3;
+    images[slotOrientConf] = makeOrientConf(orientation, confidence);
+    state = resultsPublished;
 }
 
-void hairFilter::threadedFunction() {
-    while (isThreadRunning()) {
-        // Waits only while the GUI thread copies a result.
-        if (lock()) unlock();
+bool hairFilter::processOrientationSafely() {
+    // The debug key runs the analysis on the GUI thread; an exception must not end the
+    // program there either.
+    try {
         processOrientation();
-        if (state == 3) stopThread();
+        return true;
+    } catch (const std::exception& e) {
+        jobFailed(e.what());
+    } catch (...) {
+        jobFailed("unknown error");
     }
+    return false;
+}
+
+void hairFilter::jobFailed(const std::string& why) {
+    // A failed run publishes nothing and leaves the worker not ready, so the same inputs
+    // are not retried until the application arms it again.
+    state = notReady;
+    std::cout << "Orientation analysis failed, nothing published: " << why << std::endl;
 }
 
 double hairFilter::gaborSample(double x, double y, double theta, double sx, double sy, double psi, double f, int n) {
@@ -167,7 +172,7 @@ void hairFilter::applyGaborKernel(float theta, std::string& log) {
     const double thetaR = theta * kPi / 180;
     std::vector<double> taps(std::size_t(kw) * kh);
     // Taps are independent; their values do not depend on the order they are computed in.
-    gaborParallelFor(int(taps.size()), gaborThreadCount(), [&](int n) {
+    parallelFor(int(taps.size()), gaborThreadCount(), [&](int n) {
         const int dy = n / kw - halfSizeY, dx = n % kw - halfSizeX;
         taps[n] = gaborSample(dx, dy, thetaR, sigmaX, sigmaY, 0, f, subSamples);
     });
@@ -194,7 +199,7 @@ void hairFilter::processOrientation() {
     {
         scopedLock hold(*this);
         edited = getEdited();
-        if (images[kEdited].isAllocated()) std::cout << "edited image is allocated" << std::endl;
+        if (images[slotEdited].isAllocated()) std::cout << "edited image is allocated" << std::endl;
         std::cout << "color at 0, 0 = " << edited.getColor(0, 0) << std::endl;
         std::cout << "lock image" << std::endl;
     }
@@ -301,7 +306,7 @@ void hairFilter::processOrientation() {
                 putPixel(ap + p * channels, channels, idx, idx, idx, 255);
             } else {
                 putPixel(op + p * channels, channels, 0, 0, 0, 255);
-                putPixel(ap + p * channels, channels, 0, 0, 255, 255);
+                putPixel(ap + p * channels, channels, argmaxNoneRed, argmaxNoneGreen, argmaxNoneBlue, 255);
             }
         }
         std::cout << "Estimate Orientation finished" << std::endl;
@@ -322,9 +327,9 @@ void hairFilter::processOrientation() {
 
     {
         scopedLock hold(*this);
-        images[kArgmax] = argmax;
+        images[slotArgmax] = argmax;
         setOrientation(orientation);
-        images[kConfidence] = confidence;
+        images[slotConfidence] = confidence;
         setOrientConf(orientation, confidence);
     }
     std::cout << "Process Iterative Refinement finished" << std::endl;

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "imageSlot.h"
 #include "ofImage.h"
-#include "ofThread.h"
+#include "oneShotWorker.h"
 
 class hairView;
 
@@ -13,37 +14,59 @@ class hairView;
 // Gabor kernels on its own thread and publishes the Argmax, Orientation, Confidence and
 // OrientConf images.
 //
-// Protocol byte: 0 not ready (creation, setupFilter), 2 inputs stored (setEdited),
-// 3 results published (end of the analysis), 5 ready for a hand-off (set by the
-// application). Inputs and parameters are written without the lock and only while the
-// thread is not running; the analysis takes the worker's recursive mutex only to copy its
-// inputs and to publish, and the result getters take it while they copy.
-class hairFilter : public ofThread {
+// The protocol byte is a protocolState. Inputs and parameters are written without the
+// lock and only while the thread is not running; the analysis takes the worker's recursive
+// mutex only to copy its inputs and to publish, and the result getters take it while they
+// copy.
+//
+// Threads: everything here is for the GUI thread, except the analysis itself
+// (processOrientation, setOrientation, setOrientConf), which runs on the worker thread once
+// started (the debug key runs it on the GUI thread while the thread is idle). The state
+// byte is atomic, so the GUI thread may poll it while the thread runs.
+class hairFilter : public oneShotWorker {
 public:
+    // The values of the protocol byte; stored and compared as bytes.
+    enum protocolState : std::uint8_t {
+        notReady = 0,          // creation, setupFilter
+        inputsStored = 2,      // setEdited
+        resultsPublished = 3,  // end of the analysis
+        readyForHandOff = 5    // armed by the application
+    };
+
     hairFilter();
     ~hairFilter() override;
 
-    // state 0, kernel bank emptied, parameters 7, 7, 1.8, 2.4, 4, 20, 4.
+    // notReady, kernel bank emptied, parameters 7, 7, 1.8, 2.4, 4, 20, 4.
     void setupFilter();
     void setGaborParameters(int halfSizeX, int halfSizeY, float sigmaX, float sigmaY, float lambda, int subSamples,
                             int iterations);
     void setState(std::uint8_t code) { state = code; }
     std::uint8_t getState() const { return state; }
+
+    // The hand-off, as the application sees it. Ready: idle and armed for the next view.
+    bool isReady() const { return !isThreadRunning() && state == readyForHandOff; }
+    // A finished run whose results wait to be collected.
+    bool hasResults() const { return !isThreadRunning() && state == resultsPublished; }
+    // Idle with no results waiting: it may be armed (and given new inputs) now.
+    bool canArm() const { return !isThreadRunning() && state != resultsPublished; }
+    void arm() { state = readyForHandOff; }
+    // Arms the worker when it may be armed; true when it did.
+    bool armIfIdle() {
+        if (!canArm()) return false;
+        arm();
+        return true;
+    }
     void setViewIndex(int index) { viewIndex = index; }
     int getViewIndex() const { return viewIndex; }
 
-    // Starts the thread with blocking locks, then prints "Start Thread" (also when the
-    // toolkit refuses the start because the thread still runs).
-    void startWorker();
-
     // Inputs, stored without the lock.
-    void setBinMask(ofImage image) { images[kBinMask] = std::move(image); }
-    void setSegmented(ofImage image) { images[kSegmented] = std::move(image); }
+    void setBinMask(ofImage image) { images[slotBinMask] = std::move(image); }
+    void setSegmented(ofImage image) { images[slotSegmented] = std::move(image); }
     void setEdited(ofImage image) {
-        images[kEdited] = std::move(image);
-        state = 2;
+        images[slotEdited] = std::move(image);
+        state = inputsStored;
     }
-    // Copies the view's BinMask, Segmented and Edited images in (state 2); the view index
+    // Copies the view's BinMask, Segmented and Edited images in (inputsStored); the view index
     // stays as it is.
     void loadFromView(const hairView& view);
 
@@ -56,11 +79,14 @@ public:
 
     // Publishing, used by the analysis while it holds the mutex.
     void setOrientation(ofImage image);
-    // Stores the OrientConf product of the two images and sets state 3.
+    // Stores the OrientConf product of the two images and sets resultsPublished.
     void setOrientConf(ofImage orientation, ofImage confidence);
 
-    // The whole analysis on the stored inputs; publishes the results and sets state 3.
+    // The whole analysis on the stored inputs; publishes the results and sets resultsPublished.
     void processOrientation();
+    // The analysis with any exception caught: on failure one line is printed, nothing is
+    // published, the state becomes notReady and false is returned.
+    bool processOrientationSafely();
 
     // The real part of the Gabor function at tap (x, y) integrated over the unit square
     // around it with n x n sub-samples; theta in radians.
@@ -70,11 +96,11 @@ public:
     int getKernelCount() const { return kernelCount; }
 
 protected:
-    void threadedFunction() override;
+    void runJob() override { processOrientation(); }
+    bool jobFinished() const override { return state == resultsPublished; }
+    void jobFailed(const std::string& why) override;
 
 private:
-    enum { kBinMask = 2, kSegmented = 3, kEdited = 4, kArgmax = 5, kOrientation = 6, kConfidence = 7, kOrientConf = 8 };
-
     // Makes sure the kernel of orientation theta (degrees) is in the bank, rebuilding the
     // bank first when the kernel parameters changed; the console text of the build is
     // appended to `log`. The filtering itself is done for all orientations of a pass in one
@@ -93,9 +119,9 @@ private:
     };
     kernelParameters currentKernelParameters() const;
 
-    std::atomic<std::uint8_t> state{0};
+    std::atomic<std::uint8_t> state{notReady};
     std::atomic<int> viewIndex{0};
-    ofImage images[9];
+    ofImage images[imageSlotCount];
     int halfSizeX = 7, halfSizeY = 7;
     float sigmaX = 1.8f, sigmaY = 2.4f;
     float lambda = 4.0f;

@@ -1,9 +1,12 @@
 #include "hairView.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 
+#include "argmaxCode.h"
 #include "orientConf.h"
 
 namespace {
@@ -31,7 +34,7 @@ void hairView::setupView(int x, int y, int w, int h) {
     cellWidth = w;
     cellHeight = h;
     selected = false;
-    state = 0;
+    state = empty;
     displayImages.assign(slotCount, background);
     background.resize(540, 720);
     fullImages.assign(slotCount, background);
@@ -52,7 +55,7 @@ void hairView::setOriginal(ofImage image) {
     imageWidth = int(image.getWidth());
     imageHeight = int(image.getHeight());
     storeSlot(slotOriginal, std::move(image));
-    state = 1;
+    state = hasOriginal;
 }
 
 void hairView::setBinMask(ofImage image) { storeSlot(slotBinMask, std::move(image)); }
@@ -60,7 +63,7 @@ void hairView::setSegmented(ofImage image) { storeSlot(slotSegmented, std::move(
 
 void hairView::setEdited(ofImage image) {
     storeSlot(slotEdited, std::move(image));
-    state = 2;
+    state = queued;
 }
 
 void hairView::setArgmax(ofImage image) { storeSlot(slotArgmax, std::move(image)); }
@@ -70,7 +73,7 @@ void hairView::setConfidence(ofImage image) { storeSlot(slotConfidence, std::mov
 void hairView::setOrientConf(ofImage orientation, ofImage confidence) {
     images[slotOrientConf] = orientation;
     storeSlot(slotOrientConf, makeOrientConf(orientation, confidence));
-    state = 3;
+    state = hasResults;
 }
 
 void hairView::refreshDisplayImages() {
@@ -99,9 +102,9 @@ void hairView::drawCell(std::uint8_t slot, const std::string& name, bool showLan
         ofDrawRectangle(cellX - 5, cellY - 20, 5, cellHeight + 20);
     }
     ofSetColor(white);
-    if (!processing && state == 3) {
+    if (!processing && state == hasResults) {
         refreshDisplayImages();
-        state = 4;
+        state = refreshed;
     }
     if (slot < displayImages.size()) displayImages[slot].draw(cellX, cellY);
     for (int j = 0; j < 4; ++j) {
@@ -142,12 +145,8 @@ void hairView::drawLandmarks(float x, float y) const {
     }
 }
 
-float hairView::orientationFromArgmax(int red) {
-    return float((32 - red) + 1) * 180.0f * 0.03125f - 90.0f;
-}
-
 float hairView::getOrientationAt(int x, int y) const {
-    return orientationFromArgmax(pixelOrWhite(images[slotArgmax], x, y).r);
+    return argmaxOrientation(pixelOrWhite(images[slotArgmax], x, y).r);
 }
 
 float hairView::getConfidenceAt(int x, int y) const {
@@ -165,11 +164,15 @@ bool hairView::hitTest(int x, int y) {
 }
 
 void hairView::loadLandmarks(const std::string& path) {
+    // A folder opens as an input stream on this platform and would read as a file without
+    // data lines.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
     std::ifstream file(path);
     if (!file.is_open()) return;
     std::cout << "Open file Successful" << std::endl;
     std::string line;
-    std::getline(file, line);  // header
+    for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(file, line);
     landmarks.assign(landmarkCount, ofVec2f(0, 0));
     // Without an Original there is no image size to map into the cell; the points are
     // then kept in image pixels rather than divided by zero.
@@ -180,17 +183,18 @@ void hairView::loadLandmarks(const std::string& path) {
             std::size_t pos = 0;
             int field = 0;
             for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
-                if (field >= 10 && field <= 151) {
+                if (field >= landmarkFile::firstNumericField && field <= landmarkFile::lastNumericField) {
                     float v = std::stof(line.substr(pos, comma - pos));
-                    if (field >= 16 && field <= 83) {
-                        float x = float(double(v) / 3 * 2 - (1280 - imageWidth) * 0.5);
-                        landmarks[field - 16].x = sx * x;
-                    } else if (field >= 84) {
-                        float y = float(double(v) / 3 * 2);
-                        landmarks[field - 84].y = sy * y;
+                    // "nan" and "inf" convert without complaint but are no coordinates.
+                    if (std::isnan(v)) throw std::invalid_argument("stof");
+                    if (std::isinf(v)) throw std::out_of_range("stof");
+                    if (field >= landmarkFile::firstXField && field <= landmarkFile::lastXField) {
+                        landmarks[field - landmarkFile::firstXField].x = sx * landmarkFile::photoX(v, imageWidth);
+                    } else if (field >= landmarkFile::firstYField) {
+                        landmarks[field - landmarkFile::firstYField].y = sy * landmarkFile::photoY(v);
                     }
                 }
-                pos = comma + 2;
+                pos = comma + landmarkFile::separatorLength;
             }
         }
     } catch (const std::invalid_argument&) {

@@ -3,30 +3,31 @@
 #include <string>
 #include <vector>
 
+#include "imageSlot.h"
+#include "landmarkFileLayout.h"
 #include "ofMain.h"
-
-// Image slots of a view (and of the orientation worker); slot 0 holds no image.
-enum imageSlot : std::uint8_t {
-    slotNone = 0,
-    slotOriginal = 1,
-    slotBinMask = 2,
-    slotSegmented = 3,
-    slotEdited = 4,
-    slotArgmax = 5,
-    slotOrientation = 6,
-    slotConfidence = 7,
-    slotOrientConf = 8
-};
 
 // One photograph of the head with its mask, edited image, orientation results, screen
 // cell, progress state and 2D face landmarks. Images always cross as copies.
+//
+// Threads: GUI thread only; the orientation worker gets copies of the images, never the view.
 class hairView {
 public:
-    static constexpr int slotCount = 9;
-    static constexpr int landmarkCount = 68;
+    static constexpr int slotCount = imageSlotCount;
+    static constexpr int landmarkCount = landmarkFile::pointCount;
+
+    // The progress state; stored and compared as a byte, and its value is the number of
+    // green marks beside the cell.
+    enum viewState : std::uint8_t {
+        empty = 0,        // no photo
+        hasOriginal = 1,  // setOriginal
+        queued = 2,       // Edited stored: waits for the orientation worker
+        hasResults = 3,   // OrientConf stored
+        refreshed = 4     // the cell's images were refreshed from the results
+    };
 
     bool selected = false;
-    std::uint8_t state = 0;  // 0 empty, 1 Original, 2 Edited (queued), 3 results, 4 refreshed
+    std::uint8_t state = empty;
 
     void setupView(int x, int y, int w, int h);
 
@@ -39,7 +40,7 @@ public:
     void setConfidence(ofImage image);
     void setOrientConf(ofImage orientation, ofImage confidence);
 
-    void requestOrientation() { state = 2; }
+    void requestOrientation() { state = queued; }
     void setProcessing(bool flag) { processing = flag; }
     bool isProcessing() const { return processing; }
     void refreshDisplayImages();
@@ -51,6 +52,8 @@ public:
     ofImage getArgmax() const { return images[slotArgmax]; }
     ofImage getOrientation() const { return images[slotOrientation]; }
     ofImage getConfidence() const { return images[slotConfidence]; }
+    // The image stored in a slot (empty for slot 0 and beyond the last slot).
+    ofImage getImage(std::uint8_t slot) const { return slot < slotCount ? images[slot] : ofImage(); }
     ofImage getFullImage(std::uint8_t slot) const;
     ofImage getDisplayImage(std::uint8_t slot) const;
     std::uint8_t getState() const { return state; }
@@ -72,9 +75,6 @@ public:
     int getImageHeight() const { return imageHeight; }
     bool getHasLandmarks() const { return hasLandmarks; }
     const std::vector<ofVec2f>& getLandmarks() const { return landmarks; }
-
-    // Orientation angle in degrees for an Argmax red value; shared with the 3D stage.
-    static float orientationFromArgmax(int red);
 
 private:
     void storeSlot(std::uint8_t slot, ofImage image);

@@ -149,11 +149,11 @@ TEST_F(ProjectTest, SaveWithNothingOpenedWritesOnlyTheMarker) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"empty.txt"});
 }
 
-TEST_F(ProjectTest, SaveIntoAnUnwritableFolderIsNotReportedAndEndsNormally) {
+TEST_F(ProjectTest, SaveIntoAnUnwritableFolderIsReportedAndEndsNormally) {
     app.views[0]->setOriginal(patternImage(6, 8));
     writeTextFile(dir.file("plain"), "x");
     std::string out = saveProject(dir.file("plain/proj"));
-    EXPECT_EQ(out, "Save Project Successful\n");
+    EXPECT_EQ(out, "Save Project failed: could not write " + dir.file("plain/Original/00_Front.png") + "\n");
     EXPECT_EQ(app.imageState, ofApp::startScreen);
 }
 
@@ -511,6 +511,7 @@ struct ArmCase {
     std::uint8_t before;
     bool running;
     std::uint8_t after;
+    std::uint8_t afterLoad;  // a load also drops results waiting to be collected
 };
 
 TEST_F(ProjectTest, OpeningAPhotoOrAProjectArmsOnlyAnIdleWorker) {
@@ -518,12 +519,12 @@ TEST_F(ProjectTest, OpeningAPhotoOrAProjectArmsOnlyAnIdleWorker) {
     savePng(patternImage(30, 40), dir.file("Original/00_Front.png"));
     writeTextFile(dir.file("p.txt"), "");
     const std::vector<ArmCase> cases = {
-        {"not ready", 0, false, 5},
-        {"inputs stored", 2, false, 5},
-        {"results waiting", 3, false, 3},
-        {"ready", 5, false, 5},
-        {"running, not ready", 0, true, 0},
-        {"running, inputs stored", 2, true, 2},
+        {"not ready", 0, false, 5, 5},
+        {"inputs stored", 2, false, 5, 5},
+        {"results waiting", 3, false, 3, 5},
+        {"ready", 5, false, 5, 5},
+        {"running, not ready", 0, true, 0, 0},
+        {"running, inputs stored", 2, true, 2, 2},
     };
     for (bool photo : {true, false}) {
         for (const ArmCase& c : cases) {
@@ -537,7 +538,7 @@ TEST_F(ProjectTest, OpeningAPhotoOrAProjectArmsOnlyAnIdleWorker) {
             if (photo) app.loadViewImage(dialogResult(dir.file("photo.png")));
             else app.loadProject(dialogResult(dir.file("p.txt")));
             EXPECT_EQ(app.views[0]->getState(), 1);
-            EXPECT_EQ(worker->getState(), c.after);
+            EXPECT_EQ(worker->getState(), photo ? c.after : c.afterLoad);
             worker->release = true;
             worker->waitForThread(false);
         }

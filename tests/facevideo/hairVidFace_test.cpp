@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hairVidFace.h"
+#include "imageHelpers.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ std::filesystem::path scratch(const std::string& name) {
     return dir;
 }
 
-ofImage solid(int w, int h, ofColor c) {
-    ofImage image;
-    image.allocate(w, h, OF_IMAGE_COLOR);
-    image.setColor(c);
-    return image;
-}
+using testsupport::solidImage;
 
 void runToEnd(hairVidFace& worker) {
     worker.startWorker();
@@ -87,8 +83,8 @@ TEST(hairVidFace, videosOfOrdinaryNarrowAndEmptyPhotos) {
         bool video;
     };
     const Case cases[] = {
-        {"portrait-sized photo", solid(540, 720, ofColor(200, 120, 80)), 0, true},
-        {"photo narrower than one column at frame height", solid(1, 1200, ofColor(50, 60, 70)), 1, true},
+        {"portrait-sized photo", solidImage(540, 720, ofColor(200, 120, 80)), 0, true},
+        {"photo narrower than one column at frame height", solidImage(1, 1200, ofColor(50, 60, 70)), 1, true},
         {"photo without pixels", ofImage(), 7, false},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -773,4 +774,59 @@ TEST(bvhAccel, randomRaysMatchTestingEveryTriangle) {
     EXPECT_EQ(insideHits, 2000);
     EXPECT_GT(outsideHits, 200);
     EXPECT_GT(outsideMisses, 200);
+}
+
+// Options the build cannot use are refused with one line, leaving no nodes; the limits
+// themselves are accepted.
+TEST(bvhAccel, unusableBuildOptionsAreRefusedBeforeAnythingIsBuilt) {
+    struct Case {
+        const char* name;
+        unsigned int binCount, depthLimit;
+        float boxCost;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"no bins", 0, 256, 0.2f, false},
+        {"one bin", 1, 256, 0.2f, true},
+        {"deepest the stack holds", 64, 511, 0.2f, true},
+        {"deeper than the stack holds", 64, 512, 0.2f, false},
+        {"far deeper", 64, ~0u, 0.2f, false},
+        {"negative box cost", 64, 256, -0.5f, false},
+        {"NaN box cost", 64, 256, std::numeric_limits<float>::quiet_NaN(), false},
+        {"box cost 1", 64, 256, 1.0f, true},
+    };
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bvhBuildOptions options;
+        options.binCount = c.binCount;
+        options.depthLimit = c.depthLimit;
+        options.boxCost = c.boxCost;
+        std::string why;
+        EXPECT_EQ(bvhAccel::validOptions(options, why), c.accepted) << why;
+        EXPECT_EQ(why.empty(), c.accepted);
+        testing::internal::CaptureStdout();
+        Built b(coincidentCentroids(50, 3), options);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(b.result, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(said, "");
+            StructureCheck(b).run();
+        } else {
+            EXPECT_EQ(said, "bvhAccel: build options refused: " + why + "\n");
+            EXPECT_TRUE(b.accel.getNodes().empty());
+            const float o[3] = {0, 0, 0}, d[3] = {1, 0.1f, 0.2f};
+            bvhHit hit;
+            EXPECT_FALSE(b.accel.traverse(makeRay(o, d), hit));
+        }
+    }
+    // With a single bin the box still splits and rays still find the nearest face.
+    bvhBuildOptions one;
+    one.binCount = 1;
+    Built box(makeBox(lo, hi), one);
+    ASSERT_TRUE(box.result);
+    const float o[3] = {0, 0, 0}, d[3] = {1, 0, 0};
+    bvhHit hit;
+    ASSERT_TRUE(box.accel.traverse(makeRay(o, d), hit));
+    EXPECT_FLOAT_EQ(hit.t, 1.0f);
 }

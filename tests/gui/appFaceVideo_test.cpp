@@ -12,6 +12,7 @@
 #include "appGuiHelpers.h"
 #include "ofApp.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST(AppFaceVideo, keyUGrabsTheCentreAndWritesANinetyFourFrameVideo) {
 
     ofTest::keyPressed('u');
     ofTest::keyReleased('u');
+    ofTest::stepFrames(1);  // the grab is taken at the end of the next frame's drawing
     ASSERT_EQ(app.vidFace->getViewIndex(), 1);
     const cv::Mat& face = app.vidFace->getFaceImage();
     ASSERT_EQ(face.cols, 540);

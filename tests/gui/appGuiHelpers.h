@@ -10,6 +10,7 @@
 
 #include "ofApp.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 #include "ofxGui.h"
 #include "scriptedDialogs.h"
 

@@ -11,6 +11,7 @@
 #include "appGuiHelpers.h"
 #include "ofApp.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace fs = std::filesystem;
 

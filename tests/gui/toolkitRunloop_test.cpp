@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace fs = std::filesystem;
 

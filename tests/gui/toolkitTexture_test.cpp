@@ -6,6 +6,7 @@
 
 #include "ofGLInternal.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 

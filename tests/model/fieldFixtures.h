@@ -94,7 +94,7 @@ struct syntheticSubject {
                     int conf = int(255 * (1.0 - 0.8 * r / hairRadius));
                     if (dx > 0.3f * hairRadius && dx < 0.45f * hairRadius && dy < 0 && dy > -0.2f * hairRadius)
                         conf = 10 + (x + y) % 10;  // below the threshold of the direction window
-                    views.set(x, y, v, argmaxAngle(level), conf);
+                    views.set(x, y, v, argmaxOrientation(level), conf);
                 }
         }
         sphereMesh(centre, headRadius * 0.97f, 12, 16, insideMesh);

@@ -168,7 +168,7 @@ struct fusionFixture {
     }
     void hair(int v, int level) {
         for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 30; ++x) views.set(x, y, v, argmaxAngle(level), 200);
+            for (int x = 10; x < 30; ++x) views.set(x, y, v, argmaxOrientation(level), 200);
     }
     ofVec3f run() {
         fuseViews(field, marks, frame, views.stack(), head, set, log, 2);

@@ -14,18 +14,20 @@
 #include <vector>
 
 #include "consoleCapture.h"
+#include "constants.h"
 #include "gaborOracle.h"
 #include "gaborSweep.h"
 #include "gaborWheel.h"
 #include "hairFilter.h"
+#include "hairView.h"
+#include "imageHelpers.h"
 #include "ofFileUtils.h"
 #include "orientConf.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 using testsupport::consoleCapture;
+using testsupport::solidImage;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -72,18 +74,11 @@ ofImage randomTexture(int w, int h, unsigned seed, ofImageType type = OF_IMAGE_C
     return img;
 }
 
-ofImage solid(int w, int h, const ofColor& c, ofImageType type = OF_IMAGE_COLOR) {
-    ofImage img;
-    img.allocate(w, h, type);
-    img.setColor(c);
-    return img;
-}
-
-ofImage fullMask(int w, int h) { return solid(w, h, ofColor(255, 255, 255)); }
+ofImage fullMask(int w, int h) { return solidImage(w, h, ofColor(255, 255, 255)); }
 
 // White along the left and top borders and in a band through the middle, with round holes.
 ofImage maskWithHolesAtBorder(int w, int h) {
-    ofImage m = solid(w, h, ofColor(0, 0, 0));
+    ofImage m = solidImage(w, h, ofColor(0, 0, 0));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool band = x < w / 3 || y < h / 4 || (y > h / 2 && y < h / 2 + 9);
@@ -159,7 +154,7 @@ ofImage portraitCrop() {
 
 // The hair of the crop: its upper part, touching the top and side borders.
 ofImage portraitHairMask() {
-    ofImage m = solid(200, 160, ofColor(0, 0, 0));
+    ofImage m = solidImage(200, 160, ofColor(0, 0, 0));
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 200; ++x)
             if (y < 70 + int(25 * std::sin(x * kPi / 200))) m.setColor(x, y, ofColor(255, 255, 255));
@@ -459,9 +454,9 @@ TEST_F(HairFilterTest, StripesAreFoundByThePerpendicularKernel) {
 // confidence.
 TEST_F(HairFilterTest, EqualResponsesKeepTheLowestIndex) {
     ASSERT_EQ(hairFilter::gaborSample(0, 0, 0.7, 1.8, 2.4, 0, 0.25, 1), 1.0);
-    ofImage dot = solid(15, 15, ofColor(0, 0, 0));
+    ofImage dot = solidImage(15, 15, ofColor(0, 0, 0));
     dot.setColor(7, 7, ofColor(200, 200, 200));
-    ofImage mask = solid(15, 15, ofColor(0, 0, 0));
+    ofImage mask = solidImage(15, 15, ofColor(0, 0, 0));
     mask.setColor(7, 7, ofColor(255, 255, 255));
     hairFilter filter;
     filter.setupFilter();
@@ -478,9 +473,9 @@ TEST_F(HairFilterTest, EqualResponsesKeepTheLowestIndex) {
 // corner, is the corner pixel's upper-left neighbour.
 TEST_F(HairFilterTest, NeighboursWrapAroundTheImage) {
     const int w = 11, h = 9;
-    ofImage image = solid(w, h, ofColor(0, 0, 0));
+    ofImage image = solidImage(w, h, ofColor(0, 0, 0));
     image.setColor(w - 1, h - 1, ofColor(255, 255, 255));
-    ofImage mask = solid(w, h, ofColor(0, 0, 0));
+    ofImage mask = solidImage(w, h, ofColor(0, 0, 0));
     mask.setColor(0, 0, ofColor(255, 255, 255));
     hairFilter filter;
     filter.setupFilter();
@@ -574,7 +569,7 @@ TEST_F(HairFilterTest, ZeroResponseRegionHasNoOrientation) {
 
 // The result images keep the Edited image's layout; with no pass they are its luminance.
 TEST_F(HairFilterTest, NoPassPublishesTheLuminanceImage) {
-    ofImage image = solid(4, 3, ofColor(100, 150, 200, 77), OF_IMAGE_COLOR_ALPHA);
+    ofImage image = solidImage(4, 3, ofColor(100, 150, 200, 77), OF_IMAGE_COLOR_ALPHA);
     hairFilter filter;
     filter.setupFilter();
     const analysis a = runProduction(filter, image, fullMask(4, 3), params(3, 3, 2, 0));
@@ -594,15 +589,15 @@ TEST_F(HairFilterTest, StateAndInputSetters) {
     EXPECT_EQ(filter.getState(), 0);
     filter.setState(5);
     filter.setBinMask(fullMask(3, 3));
-    filter.setSegmented(solid(3, 3, ofColor(1, 2, 3)));
+    filter.setSegmented(solidImage(3, 3, ofColor(1, 2, 3)));
     EXPECT_EQ(filter.getState(), 5) << "mask and segmented image leave the state";
-    filter.setEdited(solid(3, 3, ofColor(4, 5, 6)));
+    filter.setEdited(solidImage(3, 3, ofColor(4, 5, 6)));
     EXPECT_EQ(filter.getState(), 2);
     EXPECT_EQ(filter.getEdited().getColor(1, 1), ofColor(4, 5, 6, 255));
     EXPECT_EQ(filter.getBinMask().getColor(1, 1), ofColor(255, 255, 255, 255));
     filter.setViewIndex(6);
     EXPECT_EQ(filter.getViewIndex(), 6);
-    filter.setOrientConf(solid(2, 2, ofColor(200, 100, 50)), solid(2, 2, ofColor(128, 128, 128)));
+    filter.setOrientConf(solidImage(2, 2, ofColor(200, 100, 50)), solidImage(2, 2, ofColor(128, 128, 128)));
     EXPECT_EQ(filter.getState(), 3);
 }
 
@@ -757,7 +752,7 @@ TEST_F(HairFilterTest, UnusableWheelFallsBackToTheGeneratedColours) {
         SCOPED_TRACE(present ? "a 60 x 90 wheel" : "no wheel");
         std::filesystem::remove(dir / "orientcolor.jpg");
         if (present) {
-            ASSERT_TRUE(solid(60, 90, ofColor(9, 9, 9)).save((dir / "orientcolor.jpg").string()));
+            ASSERT_TRUE(solidImage(60, 90, ofColor(9, 9, 9)).save((dir / "orientcolor.jpg").string()));
         }
         ofSetDataPathRoot(dir.string() + "/");
         hairFilter filter;
@@ -782,15 +777,13 @@ TEST_F(HairFilterTest, UnusableWheelFallsBackToTheGeneratedColours) {
     }
 }
 
-#if __has_include("hairView.h")
-#include "hairView.h"
 // The debug entry reads a view through its getters and keeps the worker's view index.
 TEST_F(HairFilterTest, LoadFromViewCopiesTheViewsInputs) {
     hairView view;
     view.setupView(0, 0, 30, 40);
     view.setBinMask(fullMask(8, 6));
-    view.setSegmented(solid(8, 6, ofColor(1, 2, 3)));
-    view.setEdited(solid(8, 6, ofColor(7, 8, 9)));
+    view.setSegmented(solidImage(8, 6, ofColor(1, 2, 3)));
+    view.setEdited(solidImage(8, 6, ofColor(7, 8, 9)));
     hairFilter filter;
     filter.setupFilter();
     filter.setViewIndex(3);
@@ -800,4 +793,3 @@ TEST_F(HairFilterTest, LoadFromViewCopiesTheViewsInputs) {
     EXPECT_EQ(filter.getEdited().getColor(2, 2), ofColor(7, 8, 9, 255));
     EXPECT_EQ(filter.getBinMask().getColor(2, 2), ofColor(255, 255, 255, 255));
 }
-#endif

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "landmarkFileLayout.h"
 #include "scratchFolder.h"
 
 namespace testsupport {
@@ -13,11 +14,11 @@ namespace testsupport {
 // field, since the text after a line's last comma is never read.
 inline std::string landmarkLine(float x, float y) {
     std::ostringstream line;
-    for (int i = 0; i < 152; ++i) {
-        if (i >= 16 && i < 84) line << x;
-        else if (i >= 84) line << y;
+    for (int i = 0; i < landmarkFile::fieldCount; ++i) {
+        if (i >= landmarkFile::firstXField && i <= landmarkFile::lastXField) line << x;
+        else if (i >= landmarkFile::firstYField) line << y;
         else line << i;
-        line << ", ";
+        line << landmarkFile::separator;
     }
     line << "0";
     return line.str();

@@ -6,6 +6,7 @@
 
 #include "ofFileUtils.h"
 #include "ofSystemUtils.h"
+#include "ofTestSeams.h"
 
 namespace testsupport {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ofSystemUtils.h"
+#include "ofTestSeams.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 

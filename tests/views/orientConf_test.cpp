@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "imageHelpers.h"
 #include "orientConf.h"
 
 namespace {
 
-ofImage filled(int w, int h, ofImageType type, const ofColor& c) {
-    ofImage img;
-    img.allocate(w, h, type);
-    img.setColor(c);
-    return img;
-}
+using testsupport::solidImage;
 
 }  // namespace
 
@@ -23,8 +19,8 @@ TEST(OrientConf, ByteWiseProductOfThreeChannelImages) {
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.o));
         SCOPED_TRACE(int(k.c));
-        const ofImage o = filled(3, 2, OF_IMAGE_COLOR, ofColor(k.o, k.o, k.o));
-        const ofImage c = filled(3, 2, OF_IMAGE_COLOR, ofColor(k.c, k.c, k.c));
+        const ofImage o = solidImage(3, 2, ofColor(k.o, k.o, k.o), OF_IMAGE_COLOR);
+        const ofImage c = solidImage(3, 2, ofColor(k.c, k.c, k.c), OF_IMAGE_COLOR);
         const ofImage r = makeOrientConf(o, c);
         ASSERT_EQ(r.getImageType(), OF_IMAGE_COLOR);
         EXPECT_EQ(r.getColor(2, 1), ofColor(k.expected, k.expected, k.expected, 255));
@@ -51,31 +47,31 @@ TEST(OrientConf, FullConfidenceKeepsTheImageAndZeroConfidenceBlacksItOut) {
     ofImage o;
     o.allocate(5, 4, OF_IMAGE_COLOR);
     for (std::size_t i = 0; i < o.getPixels().size(); ++i) o.getPixels()[i] = static_cast<unsigned char>(i * 13);
-    EXPECT_EQ(makeOrientConf(o, filled(5, 4, OF_IMAGE_COLOR, ofColor(255))).getPixels(), o.getPixels());
-    const ofImage black = makeOrientConf(o, filled(5, 4, OF_IMAGE_COLOR, ofColor(0)));
+    EXPECT_EQ(makeOrientConf(o, solidImage(5, 4, ofColor(255), OF_IMAGE_COLOR)).getPixels(), o.getPixels());
+    const ofImage black = makeOrientConf(o, solidImage(5, 4, ofColor(0), OF_IMAGE_COLOR));
     for (std::size_t i = 0; i < black.getPixels().size(); ++i) EXPECT_EQ(black.getPixels()[i], 0);
 }
 
 // Four-channel results of the analysis: the colour channels are scaled, the alpha channel
 // is dropped, and the result is three-channel.
 TEST(OrientConf, AlphaLayoutsGiveThePerPixelColourProduct) {
-    const ofImage o = filled(3, 3, OF_IMAGE_COLOR_ALPHA, ofColor(200, 100, 50, 255));
-    const ofImage c = filled(3, 3, OF_IMAGE_COLOR_ALPHA, ofColor(128, 128, 128, 255));
+    const ofImage o = solidImage(3, 3, ofColor(200, 100, 50, 255), OF_IMAGE_COLOR_ALPHA);
+    const ofImage c = solidImage(3, 3, ofColor(128, 128, 128, 255), OF_IMAGE_COLOR_ALPHA);
     const ofImage r = makeOrientConf(o, c);
     ASSERT_EQ(r.getImageType(), OF_IMAGE_COLOR);
     ASSERT_EQ(r.getWidth(), 3);
     EXPECT_EQ(r.getColor(1, 1), ofColor(100, 50, 25, 255));
 
-    const ofImage grey = filled(3, 3, OF_IMAGE_GRAYSCALE, ofColor(128));
-    EXPECT_EQ(makeOrientConf(filled(3, 3, OF_IMAGE_COLOR, ofColor(200, 100, 50)), grey).getColor(0, 2),
+    const ofImage grey = solidImage(3, 3, ofColor(128), OF_IMAGE_GRAYSCALE);
+    EXPECT_EQ(makeOrientConf(solidImage(3, 3, ofColor(200, 100, 50), OF_IMAGE_COLOR), grey).getColor(0, 2),
               ofColor(100, 50, 25, 255));
 }
 
 // Images of different sizes: the orientation image's size; confidence 0 where the
 // confidence image has no pixel, and nothing read outside either image.
 TEST(OrientConf, SmallerConfidenceCountsAsZeroOutsideIt) {
-    const ofImage o = filled(6, 5, OF_IMAGE_COLOR, ofColor(200, 100, 50));
-    const ofImage c = filled(2, 3, OF_IMAGE_COLOR, ofColor(255));
+    const ofImage o = solidImage(6, 5, ofColor(200, 100, 50), OF_IMAGE_COLOR);
+    const ofImage c = solidImage(2, 3, ofColor(255), OF_IMAGE_COLOR);
     const ofImage r = makeOrientConf(o, c);
     ASSERT_EQ(r.getWidth(), 6);
     ASSERT_EQ(r.getHeight(), 5);
@@ -83,7 +79,7 @@ TEST(OrientConf, SmallerConfidenceCountsAsZeroOutsideIt) {
     EXPECT_EQ(r.getColor(2, 0), ofColor(0, 0, 0, 255));
     EXPECT_EQ(r.getColor(0, 3), ofColor(0, 0, 0, 255));
 
-    const ofImage big = filled(9, 9, OF_IMAGE_COLOR, ofColor(255));
+    const ofImage big = solidImage(9, 9, ofColor(255), OF_IMAGE_COLOR);
     const ofImage r2 = makeOrientConf(o, big);
     EXPECT_EQ(r2.getWidth(), 6);
     EXPECT_EQ(r2.getPixels(), o.getPixels());
@@ -91,8 +87,8 @@ TEST(OrientConf, SmallerConfidenceCountsAsZeroOutsideIt) {
 
 TEST(OrientConf, EmptyInputsGiveAnEmptyImage) {
     EXPECT_FALSE(makeOrientConf(ofImage(), ofImage()).isAllocated());
-    EXPECT_FALSE(makeOrientConf(ofImage(), filled(2, 2, OF_IMAGE_COLOR, ofColor(9))).isAllocated());
-    const ofImage r = makeOrientConf(filled(2, 2, OF_IMAGE_COLOR, ofColor(90)), ofImage());
+    EXPECT_FALSE(makeOrientConf(ofImage(), solidImage(2, 2, ofColor(9), OF_IMAGE_COLOR)).isAllocated());
+    const ofImage r = makeOrientConf(solidImage(2, 2, ofColor(90), OF_IMAGE_COLOR), ofImage());
     ASSERT_TRUE(r.isAllocated());
     EXPECT_EQ(r.getColor(1, 1), ofColor(0, 0, 0, 255));
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 // Runs body(i) for i = 0 .. count - 1 on up to `threads` threads (the caller is one of them).
-template <class Body> void gaborParallelFor(int count, int threads, const Body& body) {
+// Indices are handed out one at a time, in no fixed order: body must not depend on it.
+// Plain C++; callable from any thread; it returns when every body(i) has returned.
+template <class Body> void parallelFor(int count, int threads, const Body& body) {
     if (count <= 0) return;
     if (threads > count) threads = count;
     if (threads <= 1) {
@@ -17,7 +20,11 @@ template <class Body> void gaborParallelFor(int count, int threads, const Body& 
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    // A thread that cannot be created leaves the work to those that were.
+    try {
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (auto& t : pool) t.join();
 }
