@@ -59,8 +59,49 @@ void hairModel::placeFieldHead(triangleSoup& insideMesh, headSurface& surface) c
     insideMesh.corners.clear();
     surface = headSurface();
     if (!modelLoaded) return;
-    // Built with the head model's placement (model-space growth points and the three
-    // placement cases): until then the build runs as without a head model.
+    const placementParams p = currentPlacement();
+    const placementCase pc = choosePlacement(p.matchEnabled, p.fitMade);
+
+    // The inside-test mesh: the placed head shrunk by 3% toward the placement's centre, so that
+    // hull cells right on the scalp stay.
+    point3 ctr = p.position;
+    if (pc == placementCase::fitNotApplied)
+        ctr = {p.position.x + p.matchScale * p.templateCentroid.x, p.position.y + p.matchScale * p.templateCentroid.y,
+               p.position.z + p.matchScale * p.templateCentroid.z};
+    else if (pc == placementCase::fitApplied)
+        ctr = p.landmarkCentroid;
+    const ofVec3f centre(ctr.x, ctr.y, ctr.z);
+    ofMesh shrunk = placedHeadMesh1;
+    for (ofVec3f& v : shrunk.getVertices()) v = centre + (v - centre) * 0.97f;
+    shrunk.setMode(OF_PRIMITIVE_TRIANGLES);
+    const std::vector<ofMeshFace> faces = shrunk.getUniqueFaces();
+    insideMesh.corners.reserve(faces.size() * 9);
+    for (const ofMeshFace& f : faces)
+        for (int c = 0; c < 3; ++c) {
+            const ofVec3f& v = f.getVertex(c);
+            insideMesh.corners.insert(insideMesh.corners.end(), {v.x, v.y, v.z});
+        }
+
+    // The placed growth mesh, one corner per triangle corner, with the stored (unplaced) normal
+    // of each corner's OBJ vertex.
+    surface.modelLoaded = true;
+    const point3 origin = placePoint(p, pc, point3{});
+    surface.modelOrigin = ofVec3f(origin.x, origin.y, origin.z);
+    const std::vector<ofVec3f>& g = growthMesh.getVertices();
+    const ofVec3f cgv = growthMesh.getCentroid();
+    const point3 cg{cgv.x, cgv.y, cgv.z};
+    const ofQuaternion q = headModel.getMeshCount() > 0 ? headModel.getMeshTransform(0).getRotate() : ofQuaternion();
+    const quat4 q0{q.x, q.y, q.z, q.w};
+    surface.corners.reserve(g.size());
+    surface.cornerNormals.reserve(g.size());
+    for (std::size_t c = 0; c < g.size(); ++c) {
+        const point3 w = placePoint(p, pc, toModelSpace(point3{g[c].x, g[c].y, g[c].z}, cg, q0));
+        surface.corners.emplace_back(w.x, w.y, w.z);
+        // The reader checked every index of the first object; a corner without one gets no normal.
+        const int n = c < objFaceIndices.size() ? objFaceIndices[c] - 1 : -1;
+        surface.cornerNormals.push_back(n >= 0 && std::size_t(n) < vertexNormals.size() ? vertexNormals[std::size_t(n)]
+                                                                                       : ofVec3f(0, 0, 0));
+    }
 }
 
 void hairModel::generateTensorField() {
