@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "consoleCapture.h"
+#include "headModelFolder.h"
 #include "hairModel.h"
 #include "hairView.h"
 
@@ -100,6 +101,56 @@ TEST(hairModelVolume, BeforeTheFirstModelModeNothingIsRead) {
     EXPECT_TRUE(f.model.tensorField.empty());
     EXPECT_TRUE(f.model.markedField.empty());
     EXPECT_NE(out.text().find("finish all processes"), std::string::npos);
+}
+
+// With the stand-in head loaded and hair seen everywhere, the build casts its rays against the
+// placed head, shrunk: the cells inside it go, those just outside stay, and the head follows
+// "Model Position".
+class hairModelVolumeHead : public headModelFolder {};
+
+TEST_F(hairModelVolumeHead, TheInsideTestUsesThePlacedHead) {
+    load();
+    ASSERT_TRUE(model.modelLoaded);
+    std::vector<std::unique_ptr<hairView>> owned;
+    std::vector<hairView*> views;
+    for (int v = 0; v < 8; ++v) {
+        owned.push_back(std::make_unique<hairView>());
+        owned.back()->setArgmax(filled(400, 480, ofColor(9, 9, 9)));
+        owned.back()->setConfidence(filled(400, 480, ofColor(200, 200, 200)));
+        views.push_back(owned.back().get());
+    }
+    model.setImageSize(400, 480);
+    {
+        testsupport::consoleCapture quiet;
+        model.loadViewBuffers(views);
+    }
+    // The cell whose centre lies nearest a world point.
+    auto cellAt = [&](const ofVec3f& p) {
+        const int k = int((p.x + 200.0f) / 8.0f), i = int((240.0f - p.y) / 8.0f), j = int((p.z + 200.0f) / 8.0f);
+        return model.tensorField.at(i, j, k);
+    };
+    struct placed {
+        ofVec3f position;
+    };
+    for (const placed& c : {placed{ofVec3f(0, 0, 0)}, placed{ofVec3f(-30, 20, 20)}}) {
+        SCOPED_TRACE(c.position);
+        setPosition(c.position);
+        testsupport::consoleCapture out;
+        model.generateTensorField();
+        const std::string text = out.text();
+        EXPECT_NE(text.find("num face = " + std::to_string(fixturehead::headTriangles(female)) + "\n"),
+                  std::string::npos)
+            << text.substr(0, 2000);
+        EXPECT_NE(text.find(" finished test rt \n"), std::string::npos);
+        // The head is 2 x 8 x 16.7 pixels wide, placed with its scalp's centroid at the
+        // position: that point and points halfway to the sides are inside.
+        EXPECT_TRUE(isEmptyCell(cellAt(c.position)));
+        EXPECT_TRUE(isEmptyCell(cellAt(c.position + ofVec3f(60, 0, 0))));
+        EXPECT_TRUE(isEmptyCell(cellAt(c.position - ofVec3f(60, 0, 0))));
+        // Two cells beyond the sides of the head, the field holds hair.
+        EXPECT_FALSE(isEmptyCell(cellAt(c.position + ofVec3f(8 * 16.7f + 16, 0, 0))));
+        EXPECT_FALSE(isEmptyCell(cellAt(c.position - ofVec3f(8 * 16.7f + 16, 0, 0))));
+    }
 }
 
 }  // namespace
