@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "fieldGrid.h"
+#include "orientationField.h"
+#include "viewStack.h"
 #include "ofMain.h"
 #include "ofxAssimpModelLoader.h"
 #include "ofxGui.h"
@@ -118,9 +121,9 @@ public:
     ofLight light;
     float viewYaw = 0;
     std::vector<ofVec3f> selectedCellVectors;
-    // orientation volume, indexed [row band from the top][depth][column]
-    std::vector<std::vector<std::vector<ofVec3f>>> tensorField;
-    std::vector<std::vector<std::vector<ofVec3f>>> markedField;
+    // orientation volume, indexed [row band from the top][depth][column], k fastest
+    fieldGrid tensorField;
+    fieldGrid markedField;
     float voxelScale = 0;
     float* viewOrientation = nullptr;
     std::uint8_t* viewConfidence = nullptr;
@@ -185,6 +188,11 @@ public:
     ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
 
 private:
+    // The views as the volume engines read them: the two per-view buffers at the stage's size.
+    viewStack viewBuffers() const;
+    // The head the field build works with: the shrunk inside-test mesh, the placed growth mesh
+    // with its corner normals and `placedModelOrigin` (hairModelVolume.cpp).
+    void placeFieldHead(triangleSoup& insideMesh, headSurface& surface) const;
     // The reset that set-up starts with.
     void reset();
     void resetTargetVertices(int value);

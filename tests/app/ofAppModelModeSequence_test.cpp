@@ -144,9 +144,9 @@ TEST_F(modelModeTest, FirstPressBuildsTheStageFromTheViewsInOrder) {
     }
     // 6, after 1: a hull, once there is one, has the grid of the handed size.
     if (!app.model.tensorField.empty()) {
-        EXPECT_EQ(app.model.tensorField.size(), std::size_t(kH / 8));
-        EXPECT_EQ(app.model.tensorField[0].size(), std::size_t(kW / 8));
-        EXPECT_EQ(app.model.tensorField[0][0].size(), std::size_t(kW / 8));
+        EXPECT_EQ(app.model.tensorField.ni(), kH / 8);
+        EXPECT_EQ(app.model.tensorField.nj(), kW / 8);
+        EXPECT_EQ(app.model.tensorField.nk(), kW / 8);
     }
 }
 
