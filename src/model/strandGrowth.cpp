@@ -7,7 +7,6 @@
 
 #include "eigenSymmetric3.h"
 #include "gaborParallel.h"
-#include "ofMatrix3x3.h"
 
 namespace {
 
@@ -68,35 +67,39 @@ ofVec3f sampleWith(const fieldGrid& field, const readableExtent& extent, const s
     if (!usableScale(frame.scale)) return ofVec3f();
     const fieldSamplePosition at = samplePosition(frame, p);
 
-    ofMatrix3x3 T[2][2][2];  // [i][j][k]: corner (gx + i, gy + j, gz + k)
+    float T[2][2][2][9] = {};  // [i][j][k]: the tensor of corner (gx + i, gy + j, gz + k)
     bool anyCorner = false;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             for (int k = 0; k < 2; ++k) {
                 const int column = at.gx + i, band = at.gy + j, depth = at.gz + k;
-                if (extent.contains(column, band, depth)) {
-                    const ofVec3f& v = field.at(band, depth, column);
-                    if (isEmptyCell(v)) continue;
-                    anyCorner = true;
-                    T[i][j][k] = outerProduct<ofMatrix3x3>(v.getNormalized());
-                }
+                if (!extent.contains(column, band, depth)) continue;
+                const ofVec3f& v = field.at(band, depth, column);
+                if (isEmptyCell(v)) continue;
+                anyCorner = true;
+                const ofVec3f n = v.getNormalized();
+                const float c[3] = {n.x, n.y, n.z};
+                for (int r = 0; r < 3; ++r)
+                    for (int q = 0; q < 3; ++q) T[i][j][k][3 * r + q] = c[r] * c[q];
             }
     // Nothing to blend: finite weights would give an all-zero blend anyway, and a point that
     // is not a number must not turn the zero tensors into one.
     if (!anyCorner) return ofVec3f();
 
-    ofMatrix3x3 A[2][2];  // [j][k], blended along x
-    for (int j = 0; j < 2; ++j)
-        for (int k = 0; k < 2; ++k) A[j][k] = T[0][j][k] * (1.0f - at.fx) + T[1][j][k] * at.fx;
-    ofMatrix3x3 B[2];  // [k], then along y
-    for (int k = 0; k < 2; ++k) B[k] = A[0][k] * (1.0f - at.fy) + A[1][k] * at.fy;
-    const ofMatrix3x3 blend = B[0] * (1.0f - at.fz) + B[1] * at.fz;  // then along z
-
+    // Trilinear blend entry by entry, first along x, then y, then z.
+    const float wx0 = 1.0f - at.fx, wy0 = 1.0f - at.fy, wz0 = 1.0f - at.fz;
     bool allZero = true;
     double M[9];
-    for (int n = 0; n < 9; ++n) {
-        if (blend[n] != 0.0f) allZero = false;
-        M[n] = double(blend[n]);
+    for (int e = 0; e < 9; ++e) {
+        const float a00 = T[0][0][0][e] * wx0 + T[1][0][0][e] * at.fx;
+        const float a01 = T[0][0][1][e] * wx0 + T[1][0][1][e] * at.fx;
+        const float a10 = T[0][1][0][e] * wx0 + T[1][1][0][e] * at.fx;
+        const float a11 = T[0][1][1][e] * wx0 + T[1][1][1][e] * at.fx;
+        const float b0 = a00 * wy0 + a10 * at.fy;
+        const float b1 = a01 * wy0 + a11 * at.fy;
+        const float blend = b0 * wz0 + b1 * at.fz;
+        if (blend != 0.0f) allZero = false;
+        M[e] = double(blend);
     }
     if (allZero) return ofVec3f();
 
@@ -155,9 +158,11 @@ bool markedRoot(const ofVec3f& p0, const strandFieldFrame& f) {
     return (py0 * f.width + px0) % every == 0;
 }
 
-std::vector<ofVec3f> growOne(const fieldGrid& field, const readableExtent& sampled, const readableExtent& cells,
-                             const strandFieldFrame& f, const strandRoot& root, int rootAngle, strandOutcome& outcome,
-                             std::vector<std::string>* trace) {
+// Grows into `points` (the worker's scratch buffer, reused from strand to strand) and leaves
+// there the points the strand keeps.
+void growOne(const fieldGrid& field, const readableExtent& sampled, const readableExtent& cells,
+             const strandFieldFrame& f, const strandRoot& root, int rootAngle, strandOutcome& outcome,
+             std::vector<std::string>* trace, std::vector<ofVec3f>& points) {
     const float s = f.scale;
     const ofVec3f p0 = root.position;
 
@@ -168,8 +173,7 @@ std::vector<ofVec3f> growOne(const fieldGrid& field, const readableExtent& sampl
     // Grow away from the head: a direction that runs into empty space at once is turned round.
     if (isEmptyCell(cellOf(field, cells, f, p0 + pVec * (1.7f * s)))) pVec = -pVec;
 
-    std::vector<ofVec3f> points;
-    points.reserve(strandMaxSteps + 1);
+    points.clear();
     points.push_back(p0);
     ofVec3f now = pVec;
     int hp = strandFullHealth;
@@ -201,7 +205,6 @@ std::vector<ofVec3f> growOne(const fieldGrid& field, const readableExtent& sampl
     outcome.marked = markedRoot(p0, f);
     // A strand that lost its health ends with four straight guesses; they are not kept.
     points.resize(size_t(keptStrandPoints(int(points.size()))));
-    return points;
 }
 
 int threadCount(int requested) {
@@ -260,8 +263,11 @@ strandGrowthResult growStrands(const fieldGrid& field, const strandFieldFrame& f
     gaborParallelFor(count, threadCount(settings.threads), [&](int n) {
         // Only the selected strand writes the trace, so no two workers share it.
         std::vector<std::string>* trace = n == settings.selectedStrand ? &result.trace : nullptr;
-        result.strands[size_t(n)] =
-            growOne(field, sampled, cells, frame, roots[size_t(n)], settings.rootAngle, result.outcomes[size_t(n)], trace);
+        thread_local std::vector<ofVec3f> scratch;
+        scratch.reserve(strandMaxSteps + 1);
+        growOne(field, sampled, cells, frame, roots[size_t(n)], settings.rootAngle, result.outcomes[size_t(n)], trace,
+                scratch);
+        result.strands[size_t(n)].assign(scratch.begin(), scratch.end());
     });
     return result;
 }

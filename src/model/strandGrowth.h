@@ -107,9 +107,10 @@ int keptStrandPoints(int n);
 // `passes` passes over every strand (none when 0 or less). In each pass every point after the
 // root is put at its predecessor of the previous pass plus the previous distance between them,
 // along the direction from that predecessor to the successor (the point's own direction at the
-// tip). The root stays; the shape of the list stays.
+// tip). The root stays; the shape of the list stays. A few milliseconds for a head of strands,
+// so one thread by default; more give the same bits.
 std::vector<std::vector<ofVec3f>> smoothStrands(const std::vector<std::vector<ofVec3f>>& strands, int passes,
-                                                int threads = 0);
+                                                int threads = 1);
 
 // ---- Cuts -----------------------------------------------------------------------------------
 

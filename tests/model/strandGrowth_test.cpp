@@ -374,6 +374,31 @@ TEST(StrandGrowth, FieldTurningAwayMakesStrandGoStraightUntilItComesBackOrFourSt
     }
 }
 
+TEST(StrandGrowth, StepsThroughEmptyCellsAreUncertainEvenWhereTheSampleHasADirection) {
+    const int W = 320, H = 160;
+    const ofVec3f d(1, 0, 0);
+    struct row {
+        int tunnelCells;
+        bool passes;
+    };
+    // A tunnel of empty cells along the strand's row: the corners in the rows around it still
+    // give d, but the strand's own cell is empty, so each step in it costs health.
+    for (const row& r : std::vector<row>{{2, true}, {8, false}}) {
+        fieldGrid f = uniformField(W, H, d);
+        for (int k = 20; k < 20 + r.tunnelCells; ++k) f.at(10, 20, k) = ofVec3f();
+        const ofVec3f root = cellCentre(W, H, 10, 20, 10);
+        ASSERT_GT(sampleTensorDirection(f, {W, H, s8}, cellCentre(W, H, 10, 20, 21)).length(), 0.5f);
+        const strandGrowthResult g = growOne(f, W, H, root, d);
+        const ofVec3f tip = g.strands[0].back();
+        if (r.passes) {
+            EXPECT_TRUE(leavesImage(tip, d, 4, W, H)) << tip;
+        } else {
+            EXPECT_LT(tip.x, -W * 0.5f + 21 * 8.0f) << tip;  // ended a step or two into the tunnel
+            EXPECT_GT(tip.x, -W * 0.5f + 19 * 8.0f) << tip;
+        }
+    }
+}
+
 TEST(StrandGrowth, LeavingTheGridInDepthEndsFourStepsLater) {
     const int W = 160, H = 160;
     const fieldGrid f = uniformField(W, H, ofVec3f(0, 0, 1));
