@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ofMain.h"
+#include "ofTestSeams.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "consoleCapture.h"
 #include "gaborOracle.h"
 #include "gaborSweep.h"
 #include "hairFilter.h"
@@ -53,23 +54,13 @@ const inputs& benchInputs() {
     return in;
 }
 
-class muteCout {
-public:
-    muteCout() : old(std::cout.rdbuf(sink.rdbuf())) {}
-    ~muteCout() { std::cout.rdbuf(old); }
-
-private:
-    std::ostringstream sink;
-    std::streambuf* old;
-};
-
 void setParameters(hairFilter& f, const gaborOracle::parameters& p) {
     f.setGaborParameters(p.halfSizeX, p.halfSizeY, p.sigmaX, p.sigmaY, p.lambda, p.subSamples, p.iterations);
 }
 
 // A worker whose kernel bank holds the default kernels.
 void warmUp(hairFilter& f) {
-    muteCout mute;
+    testsupport::consoleCapture mute;  // the worker's console lines are not measured
     f.setupFilter();
     ofImage tiny;
     tiny.allocate(8, 8, OF_IMAGE_COLOR);
@@ -80,7 +71,7 @@ void warmUp(hairFilter& f) {
 }
 
 void runProduction(hairFilter& f, const inputs& in) {
-    muteCout mute;
+    testsupport::consoleCapture mute;  // the worker's console lines are not measured
     f.setBinMask(in.mask);
     f.setEdited(in.edited);
     setParameters(f, kDefaults);

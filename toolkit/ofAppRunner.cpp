@@ -1,4 +1,5 @@
 #include "ofAppRunner.h"
+#include "ofTestSeams.h"
 
 #include <GLFW/glfw3.h>
 
@@ -12,6 +13,8 @@
 namespace {
 
 struct RunnerState {
+    // Run once at the end of the next frame's drawing, before the buffers swap.
+    std::vector<std::function<void()>> afterDraw;
     GLFWwindow* window = nullptr;
     bool glfwReady = false;
     int requestedW = 1680, requestedH = 1050;
@@ -261,6 +264,7 @@ void registerApp(ofBaseApp* app) {
 }
 
 void exitApp() {
+    st().afterDraw.clear();
     RunnerState& s = st();
     if (s.app && !s.appExited) {
         s.appExited = true;
@@ -295,6 +299,11 @@ void runFrame() {
         glfwGetFramebufferSize(s.window, &fw, &fh);
         ofGLBeginFrame(fw, fh);
         ofEvents().draw.notify(args);
+        // The frame is complete in the back buffer only now; after the swap its content is
+        // undefined on most drivers.
+        std::vector<std::function<void()>> pending;
+        pending.swap(s.afterDraw);
+        for (auto& fn : pending) fn();
         ofGLEndFrame();
         glfwSwapBuffers(s.window);
     }
@@ -302,6 +311,8 @@ void runFrame() {
 }
 
 }  // namespace
+
+void ofRunAfterDraw(std::function<void()> fn) { st().afterDraw.push_back(std::move(fn)); }
 
 ofCoreEvents& ofEvents() {
     static ofCoreEvents events;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,34 +50,10 @@ std::uint64_t ofGetFrameNum();
 float ofGetFrameRate();
 // Ends the run loop after the current frame.
 void ofExit();
+// Runs `fn` once on this thread at the end of the next frame's drawing, before the buffers
+// swap, where a screen grab reads what the frame drew. Dropped when the application exits.
+void ofRunAfterDraw(std::function<void()> fn);
 // Last pointer position seen by the event dispatch.
 int ofGetMouseX();
 int ofGetMouseY();
 bool ofGetMousePressed(int button = -1);
-
-// Test seams: they enter the same dispatch as the window's own callbacks.
-namespace ofTest {
-// Creates the window if there is none; false when no display is available.
-bool openWindow(int w = 1680, int h = 1050);
-bool hasWindow();
-// Registers the application's handlers and calls its setup; no loop, no ownership.
-void startApp(ofBaseApp* app);
-// Runs n frames of update, draw, buffer swap and event polling.
-void stepFrames(int n = 1);
-void keyPressed(int key);
-void keyReleased(int key);
-void mouseMoved(int x, int y);
-void mousePressed(int x, int y, int button = 0);
-void mouseDragged(int x, int y, int button = 0);
-void mouseReleased(int x, int y, int button = 0);
-// Press and release at one point.
-void click(int x, int y);
-// Window-manager close request (the close button); ends a running loop like Escape does.
-bool requestClose();
-// Whether the loop has been asked to end (Escape, close button, ofExit).
-bool closeRequested();
-// Saves the whole window as PNG.
-bool grabToPng(const std::string& path);
-// Runs the started application's exit handler once and unregisters it; the window stays.
-void stopApp();
-}  // namespace ofTest

@@ -1,6 +1,12 @@
 #include "ofFileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -114,3 +120,75 @@ bool ofDirectory::pathLess(const std::string& a, const std::string& b) {
 }
 
 void ofDirectory::sort() { std::sort(entries.begin(), entries.end(), pathLess); }
+
+namespace {
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool failWith(std::string* error, const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    std::error_code ec;
+    // The rename goes beside the real file, so a link keeps pointing at it.
+    fs::path target = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) target = path;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // Not a file that a rename may replace: write into it directly.
+        int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return failWith(error, "cannot open " + target.string());
+        bool ok = writeAll(fd, data, size);
+        int saved = errno;
+        if (::close(fd) != 0 && ok) return failWith(error, "cannot close " + target.string());
+        errno = saved;
+        return ok ? true : failWith(error, "cannot write " + target.string());
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = target.parent_path().string() + "/." + target.filename().string() + ".tmp" +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
+    if (fd < 0) return failWith(error, "cannot create " + temp);
+    if (exists) ::fchmod(fd, st.st_mode & 07777);
+    bool ok = writeAll(fd, data, size);
+    std::string what = "cannot write " + temp;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        what = "cannot flush " + temp;
+    }
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+        what = "cannot close " + temp;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+        what = "cannot rename " + temp + " to " + target.string();
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = saved;
+        return failWith(error, what);
+    }
+    return true;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@ std::string ofToDataPath(const std::string& path, bool makeAbsolute = false);
 void ofSetDataPathRoot(const std::string& root);
 std::string ofGetDataPathRoot();
 std::string ofGetExecutableDirectory();
+
+// Writes `size` bytes to `path` so that the file holds either its earlier content or all of
+// the new one: the bytes go to a temporary file beside it, every write and the close are
+// checked, and only then is it renamed into place. A path naming something other than a
+// regular file (a device such as /dev/full) is written directly, with the same checks.
+// On failure returns false with the reason in `error`, and the temporary file is removed.
+bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
 
 namespace ofFilePath {
 std::string getFileName(const std::string& path);        // last component

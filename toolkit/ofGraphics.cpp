@@ -372,6 +372,12 @@ void ofDisableLighting() {
     if (gl()) glDisable(GL_LIGHTING);
 }
 bool ofGetLightingEnabled() { return gs().lighting; }
+void ofEnableSeparateSpecularLight() {
+    if (gl()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+}
+void ofDisableSeparateSpecularLight() {
+    if (gl()) glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+}
 
 void ofDrawBox(float x, float y, float z, float size) {
     if (!gl()) return;

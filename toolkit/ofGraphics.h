@@ -82,6 +82,10 @@ void ofDisableDepthTest();
 void ofEnableLighting();
 void ofDisableLighting();
 bool ofGetLightingEnabled();
+// Specular highlights added after texturing (separate specular colour, the window's start
+// state) or folded into the lit colour.
+void ofEnableSeparateSpecularLight();
+void ofDisableSeparateSpecularLight();
 // An axis-aligned cube of edge `size` centred on the point, filled or outlined by the fill mode.
 void ofDrawBox(float x, float y, float z, float size);
 void ofDrawBox(const ofVec3f& p, float size);

@@ -105,6 +105,21 @@ bool ofImage_<unsigned char>::load(const std::string& path) {
     return ok;
 }
 
+bool ofImage_<unsigned char>::readSize(const std::string& path, int& width, int& height) {
+    initFreeImage();
+    std::string full = ofToDataPath(path);
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
+    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
+    int flags = FreeImage_FIFSupportsNoPixels(fif) ? FIF_LOAD_NOPIXELS : 0;
+    FIBITMAP* bmp = FreeImage_Load(fif, full.c_str(), flags);
+    if (!bmp) return false;
+    width = int(FreeImage_GetWidth(bmp));
+    height = int(FreeImage_GetHeight(bmp));
+    FreeImage_Unload(bmp);
+    return true;
+}
+
 bool ofImage_<unsigned char>::save(const std::string& path) const {
     initFreeImage();
     std::string full = ofToDataPath(path);
@@ -123,11 +138,22 @@ bool ofImage_<unsigned char>::save(const std::string& path) const {
         FIBITMAP* out = bmp;
         // JPEG holds no alpha channel.
         if (fif == FIF_JPEG && pixels.getNumChannels() == 4) out = FreeImage_ConvertTo24Bits(bmp);
-        ok = out && FreeImage_Save(fif, out, full.c_str(), fif == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);
+        // The image library does not report write errors, so the file is encoded in memory
+        // and written by a checked, all-or-nothing write.
+        FIMEMORY* mem = out ? FreeImage_OpenMemory() : nullptr;
+        BYTE* bytes = nullptr;
+        DWORD length = 0;
+        ok = mem && FreeImage_SaveToMemory(fif, out, mem, fif == FIF_JPEG ? JPEG_QUALITYSUPERB : 0) &&
+             FreeImage_AcquireMemory(mem, &bytes, &length);
+        std::string why = "cannot encode";
+        if (ok) ok = ofWriteFileAtomically(full, bytes, length, &why);
+        if (mem) FreeImage_CloseMemory(mem);
         if (out && out != bmp) FreeImage_Unload(out);
         FreeImage_Unload(bmp);
+        if (!ok) ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\": " << why;
+        return ok;
     }
-    if (!ok) ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\"";
+    ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\"";
     return ok;
 }
 

@@ -33,6 +33,9 @@ public:
     // Saves as PNG (or by the name's extension), creating missing folders. An empty image
     // logs an error and writes nothing.
     bool save(const std::string& path) const;
+    // Reads only the size from a file's header, without decoding its pixels; false when the
+    // file cannot be read as an image.
+    static bool readSize(const std::string& path, int& width, int& height);
 
     void allocate(int width, int height, ofImageType type) { pixels.allocate(width, height, type); touch(); }
     void clear() { pixels.clear(); touch(); }

@@ -20,9 +20,5 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofxGui.h"
-#if __has_include("ofGraphics.h")
 #include "ofGraphics.h"
-#endif
-#if __has_include("ofAppRunner.h")
 #include "ofAppRunner.h"
-#endif

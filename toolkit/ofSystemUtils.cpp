@@ -1,4 +1,5 @@
 #include "ofSystemUtils.h"
+#include "ofTestSeams.h"
 
 #include <gtk/gtk.h>
 

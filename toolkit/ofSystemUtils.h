@@ -24,25 +24,6 @@ public:
     virtual ofFileDialogResult save(const std::string& defaultName, const std::string& messageName) = 0;
 };
 
-// Answers dialogs from a queue of paths; an empty queue (or an empty path) cancels.
-class ofScriptedDialogProvider : public ofDialogProvider {
-public:
-    struct Request {
-        bool save;
-        std::string title;        // load: the caller's title; save: the default name
-        std::string message;      // save: the message name
-    };
-    void push(const std::string& path) { answers.push_back(path); }
-    void pushCancel() { answers.push_back(""); }
-    ofFileDialogResult load(const std::string& title, bool folderSelection, const std::string& defaultPath) override;
-    ofFileDialogResult save(const std::string& defaultName, const std::string& messageName) override;
-    std::vector<Request> requests;
-    std::vector<std::string> answers;
-
-private:
-    ofFileDialogResult next();
-};
-
 class ofGtkDialogProvider : public ofDialogProvider {
 public:
     ofFileDialogResult load(const std::string& title, bool folderSelection, const std::string& defaultPath) override;

@@ -4,6 +4,10 @@
 #include <thread>
 
 // A worker thread that runs threadedFunction() once per start, with a recursive mutex.
+//
+// Threads: startThread and waitForThread are for the thread that owns the worker (never
+// the worker thread itself, which waitForThread then skips); isThreadRunning, stopThread,
+// lock and unlock may be called from any thread.
 class ofThread {
 public:
     ofThread() = default;

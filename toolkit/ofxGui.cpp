@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "ofAppRunner.h"
@@ -330,6 +331,9 @@ template <class T> void ofxSlider<T>::loadSettings(const pugi::xml_node& parent)
     pugi::xml_node node = parent.child(escapeName(name).c_str());
     double v = 0;
     if (!node || !parseNumber(node.child_value(), v)) return;
+    // A hand-edited file may hold anything; the control's range is what its readers rely on.
+    double lo = double(value.getMin()), hi = double(value.getMax());
+    v = std::clamp(v, std::min(lo, hi), std::max(lo, hi));
     if constexpr (std::is_integral<T>::value) value = T(std::llround(v));
     else value = T(v);
 }
@@ -431,7 +435,8 @@ template <class V> void ofxVecSlider_<V>::loadSettings(const pugi::xml_node& par
         double c = 0;
         pugi::xml_node cn = node.child(labels[i]);
         if (cn && parseNumber(cn.child_value(), c)) {
-            v[i] = float(c);
+            double lo = value.getMin()[i], hi = value.getMax()[i];
+            v[i] = float(std::clamp(c, std::min(lo, hi), std::max(lo, hi)));
             any = true;
         }
     }
@@ -589,17 +594,34 @@ constexpr const char* kRootTag = "settings";
 bool ofxPanel::saveToFile(const std::string& file) {
     std::string path = ofToDataPath(file);
     pugi::xml_document doc;
-    if (std::filesystem::exists(path)) {
-        if (!doc.load_file(path.c_str()) || !doc.child(kRootTag)) doc.reset();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        // The other panels' values live in the same file: one that cannot be read is kept
+        // aside for the user rather than overwritten.
+        if (!doc.load_file(path.c_str()) || !doc.child(kRootTag)) {
+            doc.reset();
+            const std::string aside = path + ".bad";
+            std::error_code mv;
+            std::filesystem::rename(path, aside, mv);
+            if (mv) {
+                ofLogError("ofxPanel") << "couldn't read \"" << path << "\" nor move it aside: " << mv.message()
+                                       << "; settings not saved";
+                return false;
+            }
+            ofLogWarning("ofxPanel") << "couldn't read \"" << path << "\": moved aside to \"" << aside << "\"";
+        }
     }
     pugi::xml_node root = doc.child(kRootTag);
     if (!root) root = doc.append_child(kRootTag);
     saveSettings(root);
-    std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (!doc.save_file(path.c_str(), "  ")) {
-        ofLogError("ofxPanel") << "couldn't save settings to \"" << path << "\"";
+    std::ostringstream text;
+    doc.save(text, "  ");
+    const std::string bytes = text.str();
+    std::string why;
+    if (!ofWriteFileAtomically(path, bytes.data(), bytes.size(), &why)) {
+        ofLogError("ofxPanel") << "couldn't save settings to \"" << path << "\": " << why;
         return false;
     }
     return true;

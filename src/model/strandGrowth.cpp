@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "eigenSymmetric3.h"
-#include "gaborParallel.h"
+#include "parallelFor.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ strandGrowthResult growStrands(const fieldGrid& field, const strandFieldFrame& f
     result.outcomes.resize(roots.size());
     const readableExtent sampled = sampleExtent(field, frame);
     const readableExtent cells = cellExtent(field, frame);
-    gaborParallelFor(count, threadCount(settings.threads), [&](int n) {
+    parallelFor(count, threadCount(settings.threads), [&](int n) {
         // Only the selected strand writes the trace, so no two workers share it.
         std::vector<std::string>* trace = n == settings.selectedStrand ? &result.trace : nullptr;
         thread_local std::vector<ofVec3f> scratch;
@@ -289,7 +289,7 @@ std::vector<std::vector<ofVec3f>> smoothStrands(const std::vector<std::vector<of
     if (passes <= 0) return out;
     // Every pass reads only the strand's previous pass, so each strand can take all its passes
     // on its own: the result is the same as pass by pass over the whole list.
-    gaborParallelFor(int(out.size()), threadCount(threads), [&](int index) {
+    parallelFor(int(out.size()), threadCount(threads), [&](int index) {
         std::vector<ofVec3f>& S = out[size_t(index)];
         const size_t n = S.size();
         if (n < 2) return;

@@ -10,7 +10,9 @@
 
 #include "ofApp.h"
 #include "ofMain.h"
+#include "ofTestSeams.h"
 #include "ofxGui.h"
+#include "scriptedDialogs.h"
 
 namespace appGui {
 
@@ -53,8 +55,8 @@ protected:
         folder = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         ofSetDataPathRoot(dataRoot.empty() ? folder.string() : dataRoot);
-        dialogs = std::make_shared<ofScriptedDialogProvider>();
-        ofSetDialogProvider(dialogs);
+        scripted = std::make_unique<testsupport::scriptedDialogs>();
+        dialogs = scripted->provider;
         app = std::make_unique<ofApp>();
         ofTest::startApp(app.get());
         ofTest::stepFrames(2);
@@ -62,7 +64,7 @@ protected:
     void TearDown() override {
         ofTest::stopApp();
         app.reset();
-        ofSetDialogProvider(nullptr);
+        scripted.reset();
         std::filesystem::remove_all(folder);
     }
     // "New Project" into the scratch folder, which opens the main screen.
@@ -75,6 +77,7 @@ protected:
 
     std::string name, dataRoot;
     std::filesystem::path folder;
+    std::unique_ptr<testsupport::scriptedDialogs> scripted;
     std::shared_ptr<ofScriptedDialogProvider> dialogs;
     std::unique_ptr<ofApp> app;
 };

@@ -1,0 +1,170 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ofMain.h"
+#include "ofxAssimpModelLoader.h"
+#include "ofxGui.h"
+#include "placement.h"
+
+class hairView;
+
+// The 3D stage: head model and placement, view images and per-view orientation buffers,
+// voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
+//
+// One object with flat members; its operations are split by concern over several files:
+// hairModel.cpp (reset, entry operations, keys), hairModelMenu.cpp (the panel and its
+// listeners), hairModelHead.cpp (head model, colliders, placement), hairModelVolume.cpp
+// (view buffers, visual hull, orientation field), hairModelStrands.cpp, hairModelScene.cpp
+// (the only file that draws), hairModelLandmarks.cpp, hairModelFiles.cpp and
+// hairModelExport.cpp.
+//
+// Threads: GUI thread only. Every operation runs to completion inside an event handler;
+// the object has no locks.
+class hairModel {
+public:
+    hairModel() = default;
+    hairModel(const hairModel&) = delete;
+    hairModel& operator=(const hairModel&) = delete;
+
+    // Resets the object, then builds the "Model Menu" with its top-left corner at (x, y)
+    // and the outside sliders (hairModelMenu.cpp).
+    void setupGui(int x, int y);
+
+    // Entry operations of the application (hairModel.cpp).
+    void setImageSize(int w, int h);
+    void setProjectPath(const std::string& path) { projectPath = path; }
+    void setViewImage(int index, ofImage image);
+    void freeViewBuffers();
+    void handleKey(int key);
+
+    // Head model, colliders and placement (hairModelHead.cpp).
+    // Loads the head model of modelSex with its colliders and places it. A model that
+    // cannot be used whole (fewer than two meshes, a first object the own reader refuses or
+    // cannot open) is not taken: the previous model stays, with one line saying why.
+    void loadHeadModel();
+    void loadColliders();
+    void modelScaleChanged(float& value);
+    void updateMeshes(ofVec3f& value);
+    void shapeMatchEnableChanged(bool& value);
+
+    // View buffers, visual hull and orientation field (hairModelVolume.cpp).
+    void loadViewBuffers(const std::vector<hairView*>& views);
+    void buildVisualHull();
+    void generateTensorField();
+
+    // Strands (hairModelStrands.cpp).
+    void generateStrands();
+    void strandCutSliderChanged(float& value);
+
+    // The model screen (hairModelScene.cpp).
+    void drawScene();
+
+    // 3D landmarks and the template fit (hairModelLandmarks.cpp).
+    void autoAdjustModel();
+    void shapeMatching();
+
+    // Strand and orientation-field files (hairModelFiles.cpp).
+    void loadTensorField();
+    void loadStrands();
+    void saveTensorField();
+    void saveStrands();
+
+    // The hair-asset export (hairModelExport.cpp).
+    void exportToHairWorks();
+
+    // Listeners that live with the panel (hairModelMenu.cpp).
+    void maleModelPressed();
+    void femaleModelPressed();
+    void allProcessPressed();
+
+    // Read by the application and its tests.
+    int getImageWidth() const { return imageWidth; }
+    int getImageHeight() const { return imageHeight; }
+    float getViewYaw() const { return viewYaw; }
+    float getModelScale() const { return modelScale; }
+    int getModelSex() const { return modelSex; }
+    float getVoxelScale() const { return voxelScale; }
+    const std::string& getProjectPath() const { return projectPath; }
+    const ofImage& getViewImage(int index) const { return viewImages[index]; }
+    const float* getViewOrientation() const { return viewOrientation; }
+    const std::uint8_t* getViewConfidence() const { return viewConfidence; }
+    ofxPanel& getPanel() { return gui; }
+
+    // 3D view
+    ofEasyCam camera;
+    ofLight light;
+    float viewYaw = 0;
+    std::vector<ofVec3f> selectedCellVectors;
+    // orientation volume, indexed [row band from the top][depth][column]
+    std::vector<std::vector<std::vector<ofVec3f>>> tensorField;
+    std::vector<std::vector<std::vector<ofVec3f>>> markedField;
+    float voxelScale = 0;
+    float* viewOrientation = nullptr;
+    std::uint8_t* viewConfidence = nullptr;
+    // view images
+    int imageWidth = 0, imageHeight = 0;
+    std::vector<ofImage> viewImages;
+    std::vector<ofPlanePrimitive> viewPlanes;
+    // strands
+    std::vector<std::vector<ofVec3f>> strands, smoothStrands, cutStrands, exportStrands;
+    std::vector<ofMesh> strandMeshes;
+    std::vector<std::string> trackingReport;
+    std::vector<int> strandCutIndex;
+    std::vector<ofVec3f> strandRoots;
+    // head model
+    ofxAssimpModelLoader headModel;
+    ofMesh headMesh, growthMesh;
+    std::vector<ofVec3f> objVertices, vertexNormals;
+    std::vector<int> objFaceIndices;
+    bool modelLoaded = false;
+    bool scaledStrands = false;
+    int modelSex = 0;
+    // colliders
+    std::vector<float> colliderRadii;
+    std::vector<ofVec3f> colliderCenters;
+    std::vector<ofSpherePrimitive> colliders;
+    std::vector<std::vector<int>> colliderLinks;
+    bool collidersLoaded = false;
+    // placement
+    float modelScale = 0;
+    ofMesh headMesh1Base, headMesh0Base, placedHeadMesh1;
+    // landmarks and fit
+    ofVec3f headTranslation[3], headRotation[3];
+    std::vector<std::pair<std::vector<ofVec2f>, std::vector<ofVec3f>>> viewLandmarks;
+    std::vector<ofVec3f> faceLandmarks3d;
+    bool landmarksReady = false, shapeMatched = false;
+    std::vector<ofVec3f> faceLandMark3d_f;
+    ofMatrix3x3 mat_R;
+    ofVec3f landmarkCentroid, templateCentroid;
+    float matchScale = 0;
+    ofVec3f templateOrigin;
+    // project
+    std::string projectPath;
+
+    // "Model Menu" and the sliders outside it
+    ofxPanel gui;
+    ofxButton loadTensorButton, loadStrandsButton, saveTensorButton, saveStrandsButton;
+    ofParameter<bool> showAllImages;
+    ofxIntSlider verticesSlider;
+    ofParameter<bool> showModel;
+    ofxButton maleModelButton, femaleModelButton;
+    ofParameter<ofVec3f> modelPosition;
+    ofxFloatSlider modelScaleSlider, lightRotateSlider;
+    ofParameter<bool> showWireframe, showColliders, showFaceLandmark, showRootNormal, showVisualHull,
+        showTensorFieldZ, showTensorFieldX, selectGrid, showMarkedField, showSmoothName, shapeMatchEnable;
+    ofxIntSlider smoothIterateSlider, rootAngleSlider;
+    ofxFloatSlider gravityRootSlider, scoreFilterSlider, accelThresholdSlider;
+    ofxIntSlider targetVerticesSlider, nPointSlider;
+    ofxButton faceLandmarkButton, shapeMatchingButton, generateTensorsButton, generateStrandsButton,
+        allProcessButton, exportButton;
+    ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
+
+private:
+    // The reset that set-up starts with.
+    void reset();
+    void resetTargetVertices(int value);
+    // The placement parameters as the controls and the fit hold them now.
+    placementParams currentPlacement() const;
+};

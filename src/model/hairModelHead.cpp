@@ -1,0 +1,203 @@
+// Loading the head model and its colliders, and placing it: the adapter over the OBJ subset
+// reader, the collider file reader and the placement engine.
+#include <fstream>
+#include <iostream>
+
+#include "colliderFile.h"
+#include "hairModel.h"
+#include "objSubsetReader.h"
+#include "placement.h"
+
+namespace {
+
+// The toolkit loads from the data folder; the own readers open from the working directory.
+const char* loaderFile(int sex) { return sex == 0 ? "headModelMale.obj" : "headModelFemale.obj"; }
+const char* objFile(int sex) { return sex == 0 ? "data/headModelMale.obj" : "data//headModelFemale.obj"; }
+const char* colliderFileName(int sex) { return sex == 0 ? "data/maleCollisions.txt" : "data/femaleCollisions.txt"; }
+
+point3 toPoint(const ofVec3f& v) { return {v.x, v.y, v.z}; }
+ofVec3f toVec(const point3& p) { return {p.x, p.y, p.z}; }
+quat4 toQuat(const ofQuaternion& q) { return {q.x, q.y, q.z, q.w}; }
+
+std::vector<ofVec3f> toVecs(const std::vector<point3>& points) {
+    std::vector<ofVec3f> out;
+    out.reserve(points.size());
+    for (const point3& p : points) out.push_back(toVec(p));
+    return out;
+}
+
+// A copy of the mesh with every vertex in model space.
+ofMesh modelSpaceCopy(const ofMesh& mesh, const ofVec3f& centre, const ofQuaternion& q) {
+    ofMesh base = mesh;
+    const point3 c = toPoint(centre);
+    const quat4 turn = toQuat(q);
+    for (ofVec3f& v : base.getVertices()) v = toVec(toModelSpace(toPoint(v), c, turn));
+    return base;
+}
+
+void printMatrixBlocks(const ofMatrix4x4& m, const std::string& suffix) {
+    const ofQuaternion q = m.getRotate();
+    std::cout << "get Matrix" << suffix << std::endl << m << std::endl;
+    std::cout << "get Translation from Matrix" << suffix << std::endl << m.getTranslation() << std::endl;
+    std::cout << "get Rotate from Matrix" << suffix << std::endl << ofMatrix4x4::newRotationMatrix(q) << std::endl;
+    std::cout << "get Rotate Euler from Matrix" << suffix << std::endl << q.getEuler() << std::endl;
+    std::cout << "get Scale from Matrix" << suffix << std::endl << m.getScale() << std::endl;
+}
+
+void refuse(const char* file, const std::string& why) {
+    std::cout << "Head model \"" << file << "\" refused: " << why << "; the previous model stays" << std::endl;
+}
+
+}  // namespace
+
+void hairModel::loadHeadModel() {
+    // A model is checked in full before it replaces anything, so that a refused file leaves
+    // the meshes, the growth lists, their normals and the base copies of one model together.
+    ofxAssimpModelLoader loader;
+    loader.loadModel(loaderFile(modelSex), false);
+    if (loader.getMeshCount() < 2) {
+        refuse(loaderFile(modelSex), "the model loader gave " + std::to_string(loader.getMeshCount()) +
+                                         " meshes, the head needs two (scalp and head)");
+        return;
+    }
+    const ofMesh mesh0 = loader.getMesh(0);
+    const ofMesh mesh1 = loader.getMesh(1);
+
+    std::cout << "get Position : " << loader.getPosition() << std::endl;
+    loader.setScale(1, 1, 1);
+    std::cout << "cm_model : " << ofVec3f(0, 0, 0) << std::endl;
+    std::cout << "get Centroid : " << mesh1.getCentroid() << std::endl;
+    std::cout << "get num vertices mesh 0 : " << mesh0.getNumVertices() << std::endl;
+    std::cout << "get num vertices mesh 1 : " << mesh1.getNumVertices() << std::endl;
+    std::cout << "Mode : " << int(mesh1.getMode()) << std::endl;
+    std::cout << "get num vertices mesh 0 : " << mesh0.getNumVertices() << std::endl;
+    std::cout << "get num vertices mesh 1 : " << mesh1.getNumVertices() << std::endl;
+    printMatrixBlocks(loader.getModelMatrix(), "");
+    printMatrixBlocks(loader.getMeshTransform(1), " Mesh");
+
+    ofEnableSeparateSpecularLight();
+    modelLoaded = true;
+    std::cout << "load model success" << std::endl;
+
+    objReadResult read;
+    {
+        std::ifstream in(objFile(modelSex));
+        if (!in) {
+            std::cout << "Impossible to open the file !" << std::endl;
+            return;
+        }
+        read = readObjSubset(in);
+    }
+    switch (read.status) {
+        case objReadStatus::complete: break;
+        case objReadStatus::unreadableFace:
+            std::cout << "File can't be read by our simple parser : ( Try exporting with other options" << std::endl;
+            return;
+        case objReadStatus::wordTooLong:
+            refuse(objFile(modelSex), "it holds a word longer than " + std::to_string(objMaxWordLength) + " characters");
+            return;
+        case objReadStatus::indexOutOfRange:
+            refuse(objFile(modelSex), "a face of its first object names a vertex, texture or normal that does not exist");
+            return;
+    }
+    const objSubsetData& d = read.data;
+
+    headModel = loader;
+    headMesh = mesh1;
+    objVertices = toVecs(d.vertices);
+    objFaceIndices = d.vertexIndices;
+    std::cout << "*** size of temp_vertices = " << d.vertices.size() << std::endl;
+    std::cout << "*** size of temp_uvs = " << d.uvs.size() << std::endl;
+    std::cout << "*** size of temp_normals = " << d.normals.size() << std::endl;
+    std::cout << "*** size of vertexIndices = " << d.vertexIndices.size() << std::endl;
+    std::cout << "*** size of uvIndices = " << d.uvIndices.size() << std::endl;
+    std::cout << "*** size of normalIndices = " << d.normalIndices.size() << std::endl;
+
+    const objGrowthData g = buildGrowthData(d);
+    ofMesh growth(OF_PRIMITIVE_TRIANGLES);
+    for (std::size_t i = 0; i < g.positions.size(); ++i) {
+        growth.addVertex(toVec(g.positions[i]));
+        growth.addTexCoord(ofVec2f(g.texCoords[i].u, g.texCoords[i].v));
+        growth.addNormal(toVec(g.normals[i]));
+    }
+    std::cout << "*** size of growthMesh = " << growth.getNumVertices() << std::endl;
+    growthMesh = std::move(growth);
+    std::cout << " process normal of each vertex " << std::endl;
+    vertexNormals = toVecs(g.vertexNormals);
+    std::cout << "*** size of each vertex normal = " << vertexNormals.size() << std::endl;
+
+    loadColliders();
+
+    const ofVec3f c0 = mesh0.getCentroid();
+    headMesh1Base = modelSpaceCopy(mesh1, c0, headModel.getMeshTransform(1).getRotate());
+    headMesh0Base = modelSpaceCopy(mesh0, c0, headModel.getMeshTransform(0).getRotate());
+    ofVec3f position = modelPosition.get();
+    updateMeshes(position);
+}
+
+void hairModel::loadColliders() {
+    colliders.clear();
+    colliderCenters.clear();
+    colliderRadii.clear();
+    colliderLinks.clear();
+    std::ifstream in(colliderFileName(modelSex));
+    if (!in) {
+        std::cout << "Unable to open file" << std::endl;
+        return;
+    }
+    std::cout << "Open file Successful" << std::endl;
+    const colliderFileResult r = readColliderFile(in);
+    for (const std::string& line : r.lines) std::cout << line << std::endl;
+    for (std::size_t i = 0; i < r.radii.size(); ++i) {
+        colliderRadii.push_back(r.radii[i]);
+        colliderCenters.push_back(toVec(r.centres[i]));
+        ofSpherePrimitive sphere;
+        sphere.setRadius(r.radii[i]);
+        sphere.setPosition(colliderCenters.back());
+        colliders.push_back(sphere);
+    }
+    for (const auto& link : r.links) colliderLinks.push_back({link[0], link[1]});
+    if (r.scaledSeen) scaledStrands = r.scaled;
+    if (!r.complete) return;
+    collidersLoaded = true;
+    std::cout << "Load Sphere Collider Successful" << std::endl;
+}
+
+placementParams hairModel::currentPlacement() const {
+    placementParams p;
+    p.position = toPoint(modelPosition.get());
+    p.scale = modelScale;
+    p.matchEnabled = shapeMatchEnable.get();
+    p.fitMade = shapeMatched;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) p.rotation[r][c] = mat_R[r * 3 + c];
+    p.matchScale = matchScale;
+    p.templateCentroid = toPoint(templateCentroid);
+    p.landmarkCentroid = toPoint(landmarkCentroid);
+    return p;
+}
+
+void hairModel::updateMeshes(ofVec3f&) {
+    if (!modelLoaded) return;
+    // A first load that was refused leaves no model to place.
+    if (headModel.getMeshCount() < 2) return;
+    placedHeadMesh1 = headModel.getMesh(1);
+    const placementParams p = currentPlacement();
+    const placementCase c = choosePlacement(p.matchEnabled, p.fitMade);
+    std::vector<ofVec3f>& out = placedHeadMesh1.getVertices();
+    const std::vector<ofVec3f>& base = headMesh1Base.getVertices();
+    const std::size_t n = std::min(out.size(), base.size());
+    for (std::size_t i = 0; i < n; ++i) out[i] = toVec(placePoint(p, c, toPoint(base[i])));
+}
+
+void hairModel::modelScaleChanged(float&) {
+    modelScale = modelScaleSlider;
+    ofVec3f position = modelPosition.get();
+    updateMeshes(position);
+}
+
+void hairModel::shapeMatchEnableChanged(bool&) {
+    if (!modelLoaded) return;
+    ofVec3f position = modelPosition.get();
+    updateMeshes(position);
+}
