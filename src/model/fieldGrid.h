@@ -97,3 +97,27 @@ inline bool isHullCell(const ofVec3f& v) { return v.x == 1.0f && v.y == 1.0f && 
 inline bool isFilledCell(const ofVec3f& v) { return v.x == 0.5f && v.y == 0.5f && v.z == 0.5f; }
 // Neither empty nor (1, 1, 1).
 inline bool isDirectedCell(const ofVec3f& v) { return !isEmptyCell(v) && !isHullCell(v); }
+
+// Where the cells of a grid lie: s image pixels per cell edge over views of W x H pixels.
+// A remainder of pixels (W or H not a multiple of s) belongs to no cell.
+struct fieldFrame {
+    int width = 0;    // W
+    int height = 0;   // H
+    float scale = 8;  // s, `voxelScale`
+
+    fieldFrame() = default;
+    fieldFrame(int width, int height, float scale) : width(width), height(height), scale(scale) {}
+
+    int cellEdge() const { return int(scale); }
+    int ni() const { return cellEdge() > 0 && height > 0 ? height / cellEdge() : 0; }
+    int nj() const { return cellEdge() > 0 && width > 0 ? width / cellEdge() : 0; }
+    int nk() const { return nj(); }
+
+    // World position of the centre of cell [i][j][k]: image centre at the origin, y up. The
+    // halves of W and H are exact here, unlike the integer halves of the pixel mapping.
+    ofVec3f centre(int i, int j, int k) const {
+        const float halfW = float(width) * 0.5f, halfH = float(height) * 0.5f;
+        return ofVec3f((float(k) + 0.5f) * scale - halfW, halfH - (float(i) + 0.5f) * scale,
+                       (float(j) + 0.5f) * scale - halfW);
+    }
+};

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "fieldGrid.h"
+#include "orientationField.h"
+#include "viewStack.h"
 #include "ofMain.h"
 #include "ofxAssimpModelLoader.h"
 #include "ofxGui.h"
@@ -174,6 +176,11 @@ public:
     ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
 
 private:
+    // The views as the volume engines read them: the two per-view buffers at the stage's size.
+    viewStack viewBuffers() const;
+    // The head the field build works with: the shrunk inside-test mesh, the placed growth mesh
+    // with its corner normals and `placedModelOrigin` (hairModelVolume.cpp).
+    void placeFieldHead(triangleSoup& insideMesh, headSurface& surface) const;
     // The reset that set-up starts with.
     void reset();
     void resetTargetVertices(int value);

@@ -1,0 +1,593 @@
+#include "orientationField.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+#include "eigenSymmetric3.h"
+#include "fieldParallel.h"
+#include "viewMapping.h"
+
+namespace {
+
+// Index steps to the six neighbours, in the order every sum over them takes:
+// i - 1, i + 1, j - 1, j + 1, k - 1, k + 1.
+struct neighbourSteps {
+    std::ptrdiff_t step[6];
+    explicit neighbourSteps(const fieldGrid& g) {
+        const std::ptrdiff_t si = std::ptrdiff_t(g.strideI()), sj = std::ptrdiff_t(g.strideJ());
+        step[0] = -si;
+        step[1] = si;
+        step[2] = -sj;
+        step[3] = sj;
+        step[4] = -1;
+        step[5] = 1;
+    }
+};
+
+int nonEmptyNeighbours(const ofVec3f* cells, size_t n, const neighbourSteps& nb) {
+    int count = 0;
+    for (int s = 0; s < 6; ++s) count += isEmptyCell(cells[std::ptrdiff_t(n) + nb.step[s]]) ? 0 : 1;
+    return count;
+}
+
+// The unit eigenvector that a rule picks, as floats.
+ofVec3f eigenvectorOf(const ofMatrix3x3& T, bool largest) {
+    double A[9], V[9], d[3];
+    for (int e = 0; e < 9; ++e) A[e] = double(T[e]);
+    eigenSymmetric3(A, V, d);
+    const int c = largest ? largestEigenvalueIndex(d) : smallestEigenvalueIndex(d);
+    return ofVec3f(float(V[c]), float(V[3 + c]), float(V[6 + c]));
+}
+
+ofVec3f normalisedIfLong(const ofVec3f& v) {
+    const float len = v.length();
+    return len > 0 ? v / len : v;
+}
+
+}  // namespace
+
+// --- closing ---------------------------------------------------------------------------------
+
+void closeVolume(fieldGrid& field, int n, int threads) {
+    if (field.ni() < 3 || field.nj() < 3 || field.nk() < 3) return;
+    const neighbourSteps nb(field);
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    fieldGrid copy;
+    auto pass = [&](bool dilate) {
+        copy = field;
+        const ofVec3f* in = field.data();
+        ofVec3f* out = copy.data();
+        fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
+            const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
+            for (int k = 1; k + 1 < nk; ++k) {
+                const size_t c = field.index(i, j, k);
+                const int around = nonEmptyNeighbours(in, c, nb);
+                if (dilate) {
+                    if (isEmptyCell(in[c]) && around >= 1) out[c] = ofVec3f(1, 1, 1);
+                } else if (!isEmptyCell(in[c]) && around < 6) {
+                    out[c] = ofVec3f(0, 0, 0);
+                }
+            }
+        });
+        std::swap(field, copy);
+    };
+    for (int p = 0; p < n; ++p) pass(true);
+    for (int p = 0; p < n; ++p) pass(false);
+}
+
+// --- inside test -----------------------------------------------------------------------------
+
+void removeCellsInsideMesh(fieldGrid& field, const fieldFrame& frame, const triangleSoup& mesh, const ofVec3f& q,
+                           const bvhBuildOptions& options, bvhStatistics* stats, int threads) {
+    const unsigned int n = mesh.faceCount();
+    std::vector<unsigned int> faces(size_t(n) * 3);
+    for (size_t c = 0; c < faces.size(); ++c) faces[c] = unsigned(c);
+    const bvhTriangleMesh soup(mesh.corners.data(), faces.data(), 3 * sizeof(float));
+    bvhSplitTest split(soup);
+    bvhAccel accel;
+    accel.build(n, soup, split, options);
+    if (stats) *stats = accel.getStatistics();
+
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    fieldParallelFor(ni * nj, threads, [&](int slab) {
+        const int i = slab / nj, j = slab % nj;
+        ofVec3f* row = field[i][j];
+        for (int k = 0; k < nk; ++k) {
+            if (!isHullCell(row[k])) continue;
+            const ofVec3f p = frame.centre(i, j, k);
+            const ofVec3f dir = (q - p).getNormalized();
+            int hits = 0;
+            for (int side = 0; side < 2; ++side) {
+                bvhRay ray;
+                const ofVec3f d = side == 0 ? dir : -dir;
+                ray.org[0] = p.x;
+                ray.org[1] = p.y;
+                ray.org[2] = p.z;
+                ray.dir[0] = d.x;
+                ray.dir[1] = d.y;
+                ray.dir[2] = d.z;
+                ray.minT = 0.0f;
+                ray.maxT = 1e30f;
+                bvhHit hit;
+                if (accel.traverse(ray, hit)) hits += 1;
+            }
+            if (hits != 1) row[k] = ofVec3f(0, 0, 0);
+        }
+    });
+}
+
+// --- fusion and head-surface directions ------------------------------------------------------
+
+bool intersectSegmentTriangle(const ofVec3f& o, const ofVec3f& e, const ofVec3f& V0, const ofVec3f& V1,
+                              const ofVec3f& V2, double& t, double& u, double& v) {
+    const ofVec3f e1 = V1 - V0, e2 = V2 - V0;
+    const ofVec3f pvec = e.getCrossed(e2);
+    const double det = double(e1.dot(pvec));
+    if (det > -1e-6 && det < 1e-6) return false;
+    const double inv = 1.0 / det;
+    const ofVec3f tvec = o - V0;
+    u = double(tvec.dot(pvec)) * inv;
+    if (u < 0.0 || u > 1.0) return false;
+    const ofVec3f qvec = tvec.getCrossed(e1);
+    v = double(e.dot(qvec)) * inv;
+    if (v < 0.0 || u + v > 1.0) return false;
+    t = double(e2.dot(qvec)) * inv;
+    return true;
+}
+
+namespace {
+
+struct fusionView {
+    const char* label;
+    int view;
+    double theta;  // the turn into the view
+    float dTurn;   // turns (0, 0, -1) into the view direction
+    float uTurn;   // carries the 2D direction back into world space
+};
+
+// The order in which a cell takes its views.
+const fusionView fusionTable[8] = {
+    {"f", 0, 0, 0, 0},          {"l", 1, -45, 45, 45},      {"r", 7, 45, -45, -45},
+    {"sl", 2, -90, 90, 90},     {"sr", 6, 90, -90, -90},    {"bl", 3, 225, 135, -225},
+    {"br", 5, 135, -135, -135}, {"b", 4, 180, 180, -180},
+};
+// The ring around the head, l f r sr br b bl sl, as positions in the table.
+const int ringOrder[8] = {1, 0, 2, 4, 6, 7, 5, 3};
+
+struct fusionContext {
+    const fieldFrame& frame;
+    const viewStack& views;
+    const headSurface& head;
+    const fusionSettings& settings;
+    viewTurn turn[8];
+    ofVec3f viewDirection[8];
+    ofVec3f turnedCentre[8];
+    size_t triangles = 0;
+
+    fusionContext(const fieldFrame& frame, const viewStack& views, const headSurface& head,
+                  const fusionSettings& settings)
+        : frame(frame), views(views), head(head), settings(settings) {
+        const ofVec3f up(0, 1, 0);
+        for (int t = 0; t < 8; ++t) {
+            turn[t] = viewTurn(fusionTable[t].theta);
+            viewDirection[t] = t == 0 ? ofVec3f(0, 0, -1) : ofVec3f(0, 0, -1).getRotated(fusionTable[t].dTurn, up);
+            float cx, cz;
+            turn[t].apply(settings.centre.x, settings.centre.z, cx, cz);
+            turnedCentre[t] = ofVec3f(cx, settings.centre.y, cz);
+        }
+        // Only whole triangles: a trailing partial one would read past the corner list.
+        if (head.modelLoaded && head.cornerNormals.size() >= head.corners.size()) triangles = head.corners.size() / 3;
+    }
+};
+
+struct cellOutcome {
+    ofVec3f value;
+    ofVec3f mark;
+    std::vector<ofVec3f> selected;
+};
+
+// The fusion of one surface cell; diagnostic lines go to log.
+void fuseCell(const fusionContext& ctx, int i, int j, int k, cellOutcome& out, std::ostream& log) {
+    const viewStack& views = ctx.views;
+    const int W = views.width, H = views.height;
+    const ofVec3f p = ctx.frame.centre(i, j, k);
+    const bool column = i == ctx.settings.gridY && k == ctx.settings.gridX;
+    const bool selected = column && j == ctx.settings.gridZ;
+    if (column) {
+        log << " ----------------------------- " << '\n';
+        log << "at x = " << k << " y = " << i << " z = " << j << '\n';
+    }
+    bool counts[8] = {};
+    ofVec3f normal[8];
+    float weight[8] = {};
+    const ofVec3f up(0, 1, 0);
+    for (int t = 0; t < 8; ++t) {
+        const fusionView& fv = fusionTable[t];
+        float x3, z3;
+        ctx.turn[t].apply(p.x, p.z, x3, z3);
+        const float px = pixelColumn(W, x3), py = pixelRow(H, p.y);
+        if (!(px >= 5.0f && px < float(W - 5) && py >= 5.0f && py < float(H - 5))) continue;
+        if (!views.isMaskPixel(int(px), int(py), fv.view)) continue;
+        ofVec2f d = views.orientationAt(px, py, fv.view, &log);
+        const float w = views.confidenceWeight(px, py, fv.view);
+        if (d.y > 0) d = -d;
+        ofVec3f u(d.x, d.y, 0);
+        if (t != 0) u = u.getRotated(fv.uTurn, up);
+        u = normalisedIfLong(u);
+        const ofVec3f n = t == 0 ? ofVec3f(u.y, -u.x, 0) : ctx.viewDirection[t].getCrossed(u);
+        const ofVec3f& c = ctx.turnedCentre[t];
+        const float ox = x3 - c.x, oy = p.y - c.y, oz = z3 - c.z;
+        const float rest = 1.0f - ox * ox - oy * oy;
+        const float r = rest >= 0.0f ? std::sqrt(rest) : 0.0f;
+        if (oz < r) continue;
+        counts[t] = true;
+        normal[t] = n;
+        weight[t] = w;
+        if (column) {
+            log << "at pixel x = " << px << " y = " << py << '\n';
+            log << " : vec2d_" << fv.label << " = " << d.x << ", " << d.y;
+            if (t == 5) log << " angle = " << views.angleAt(int(px), int(py), fv.view);
+            log << '\n';
+            log << " : vec3d_" << fv.label << " = " << u << '\n';
+            log << "weight = " << w << '\n';
+            if (selected) out.selected.push_back(u);
+        }
+    }
+    int m = 0;
+    for (int t = 0; t < 8; ++t) m += counts[t] ? 1 : 0;
+    if (m == 1) {
+        out.mark = ofVec3f(4, 0, 0);
+    } else if (m == 2) {
+        out.mark = ofVec3f(4, 0, 100);
+        for (int r = 0; r < 8; ++r) {
+            const int a = ringOrder[r], b = ringOrder[(r + 1) % 8];
+            if (counts[a] && counts[b]) {
+                out.value = normalisedIfLong(normal[a].getCrossed(normal[b]));
+                break;
+            }
+        }
+    } else if (m >= 3) {
+        out.mark = ofVec3f(4, 0, 300);
+        ofMatrix3x3 T;
+        for (int r = 0; r < 8; ++r) {
+            const int t = ringOrder[r];
+            if (!counts[t]) continue;
+            const float n3[3] = {normal[t].x, normal[t].y, normal[t].z};
+            for (int e = 0; e < 9; ++e) T[e] += weight[t] * (n3[e / 3] * n3[e % 3]);
+        }
+        out.value = eigenvectorOf(T, false);
+        if (column) log << " *** tensor_vec = " << out.value << '\n';
+    }
+}
+
+// The head-surface direction of a directed surface cell, or its own value when no surface
+// lies near it.
+ofVec3f headSurfaceDirection(const fusionContext& ctx, const ofVec3f& p, const ofVec3f& fused) {
+    const float s = ctx.frame.scale;
+    bool found = false;
+    ofVec3f N(0, 0, 0);
+    if (ctx.head.modelLoaded) {
+        const ofVec3f e = (p - ctx.head.modelOrigin).getNormalized();
+        double best = 400.0;
+        const double reach = double(2.0f * s);
+        const std::vector<ofVec3f>& V = ctx.head.corners;
+        const std::vector<ofVec3f>& n = ctx.head.cornerNormals;
+        for (size_t tri = 0; tri < ctx.triangles; ++tri) {
+            const ofVec3f& V0 = V[3 * tri];
+            const ofVec3f& V1 = V[3 * tri + 1];
+            const ofVec3f& V2 = V[3 * tri + 2];
+            double t, u, v;
+            if (!intersectSegmentTriangle(p, e, V0, V1, V2, t, u, v)) continue;
+            const double at = std::fabs(t);
+            if (!(at <= reach && at < best)) continue;
+            const float A = (V1 - V0).getCrossed(V2 - V0).length();
+            if (!(A > 0)) continue;  // a triangle without area has no barycentric weights
+            const ofVec3f X = V0 * float(1.0 - u - v) + V1 * float(u) + V2 * float(v);
+            const float a0 = (V1 - X).getCrossed(V2 - X).length() / A;
+            const float a1 = (V2 - X).getCrossed(V0 - X).length() / A;
+            const float a2 = (V0 - X).getCrossed(V1 - X).length() / A;
+            N = normalisedIfLong(n[3 * tri] * a0 + n[3 * tri + 1] * a1 + n[3 * tri + 2] * a2);
+            best = at;
+            found = true;
+        }
+    } else {
+        const ofVec3f o = p - ctx.settings.centre;
+        const float dist = o.length();
+        if (dist <= 2.0f * s + 1.0f && dist > 0) {
+            N = o / dist;
+            found = true;
+        }
+    }
+    N = N.getRotated(float(ctx.settings.rootAngle), N.getCrossed(ofVec3f(0, -1, 0)));
+    const float len = N.length();
+    // A normal that vanished (zero vertex normals) keeps the fused direction.
+    if (found && len > 0) return N / len;
+    return fused;
+}
+
+// The whole treatment of one cell in the build's order: the fusion when it is a (1, 1, 1)
+// surface cell, then the head-surface step when it holds a direction. `surface` says whether
+// the cell has an empty neighbour at its turn.
+bool treatCell(const fusionContext& ctx, const fieldGrid& field, int i, int j, int k, cellOutcome& out,
+               std::ostream& log) {
+    const ofVec3f start = field.at(i, j, k);
+    out.value = start;
+    out.mark = ofVec3f(0, 0, 0);
+    out.selected.clear();
+    bool touched = false;
+    if (isHullCell(start)) {
+        fuseCell(ctx, i, j, k, out, log);
+        touched = true;
+    }
+    if (isDirectedCell(out.value)) {
+        out.value = headSurfaceDirection(ctx, ctx.frame.centre(i, j, k), out.value);
+        touched = true;
+    }
+    return touched;
+}
+
+struct logPiece {
+    size_t cell;
+    std::string text;
+};
+
+}  // namespace
+
+fusionResult fuseViews(fieldGrid& field, fieldGrid& marks, const fieldFrame& frame, const viewStack& views,
+                       const headSurface& head, const fusionSettings& settings, std::ostream& log, int threads) {
+    fusionResult result;
+    if (!marks.sameShape(field)) marks.assign(field.ni(), field.nj(), field.nk(), ofVec3f(0, 0, 0));
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    if (ni < 3 || nj < 3 || nk < 3) return result;
+    const fusionContext ctx(frame, views, head, settings);
+    const neighbourSteps nb(field);
+    const size_t selectedCell =
+        field.contains(settings.gridY, settings.gridZ, settings.gridX) ? field.index(settings.gridY, settings.gridZ, settings.gridX)
+                                                                         : size_t(-1);
+
+    // A cell is treated when, at its turn, it has an empty neighbour. The neighbours visited
+    // before it hold their final values then, those after it their values at the start. So the
+    // cells with an empty neighbour at the start are treated at once, from the start state, and
+    // only a cell whose neighbour the fusion emptied needs the ordered pass after them.
+    const fieldGrid start = field;
+    const ofVec3f* in = start.data();
+    std::vector<std::vector<logPiece>> slabLogs(size_t(ni) * size_t(nj));
+    std::vector<ofVec3f> selected;
+    std::atomic<bool> emptied{false};
+    fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
+        const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
+        std::ostringstream text;
+        cellOutcome out;
+        std::vector<logPiece>& pieces = slabLogs[size_t(i) * size_t(nj) + size_t(j)];
+        for (int k = 1; k + 1 < nk; ++k) {
+            const size_t c = start.index(i, j, k);
+            if (isEmptyCell(in[c]) || nonEmptyNeighbours(in, c, nb) == 6) continue;
+            text.str(std::string());
+            if (!treatCell(ctx, start, i, j, k, out, text)) continue;
+            field.data()[c] = out.value;
+            marks.data()[c] = out.mark;
+            if (isEmptyCell(out.value)) emptied = true;
+            if (c == selectedCell) selected = out.selected;
+            std::string s = text.str();
+            if (!s.empty()) pieces.push_back({c, std::move(s)});
+        }
+    });
+
+    std::vector<logPiece> lateLogs;
+    if (emptied) {
+        std::ostringstream text;
+        cellOutcome out;
+        for (int i = 1; i + 1 < ni; ++i)
+            for (int j = 1; j + 1 < nj; ++j)
+                for (int k = 1; k + 1 < nk; ++k) {
+                    const size_t c = start.index(i, j, k);
+                    if (isEmptyCell(in[c]) || nonEmptyNeighbours(in, c, nb) < 6) continue;
+                    // Only the neighbours visited earlier can have been emptied by now.
+                    const ofVec3f* now = field.data();
+                    if (!isEmptyCell(now[c - start.strideI()]) && !isEmptyCell(now[c - start.strideJ()]) &&
+                        !isEmptyCell(now[c - 1]))
+                        continue;
+                    text.str(std::string());
+                    if (!treatCell(ctx, start, i, j, k, out, text)) continue;
+                    field.data()[c] = out.value;
+                    marks.data()[c] = out.mark;
+                    if (c == selectedCell) selected = out.selected;
+                    std::string s = text.str();
+                    if (!s.empty()) lateLogs.push_back({c, std::move(s)});
+                }
+    }
+
+    // Console lines in cell order.
+    size_t late = 0;
+    for (const std::vector<logPiece>& pieces : slabLogs)
+        for (const logPiece& piece : pieces) {
+            for (; late < lateLogs.size() && lateLogs[late].cell < piece.cell; ++late) log << lateLogs[late].text;
+            log << piece.text;
+        }
+    for (; late < lateLogs.size(); ++late) log << lateLogs[late].text;
+    log.flush();
+    result.selectedCellVectors = std::move(selected);
+    return result;
+}
+
+// --- filling, smoothing, assignment, extension -------------------------------------------------
+
+ofMatrix3x3 directionTensor(const ofVec3f& v) {
+    const float len = v.length();
+    const float c[3] = {v.x, v.y, v.z};
+    ofMatrix3x3 m;
+    for (int e = 0; e < 9; ++e) m[e] = (c[e / 3] * c[e % 3]) / len;
+    return m;
+}
+
+void initialTensors(const fieldGrid& field, tensorGrid& tensors, int threads) {
+    tensors.assign(field.ni(), field.nj(), field.nk(), ofMatrix3x3());
+    const int count = field.ni() * field.nj();
+    const int nk = field.nk();
+    fieldParallelFor(count, threads, [&](int slab) {
+        const size_t first = size_t(slab) * size_t(nk);
+        for (int k = 0; k < nk; ++k) {
+            const ofVec3f& v = field.data()[first + size_t(k)];
+            if (isDirectedCell(v)) tensors.data()[first + size_t(k)] = directionTensor(v);
+        }
+    });
+}
+
+namespace {
+// The interior cells whose six neighbours are all non-empty and whose value passes `keep`,
+// in cell order.
+template <class Keep>
+std::vector<size_t> enclosedCells(const fieldGrid& field, const Keep& keep) {
+    std::vector<size_t> cells;
+    const neighbourSteps nb(field);
+    for (int i = 1; i + 1 < field.ni(); ++i)
+        for (int j = 1; j + 1 < field.nj(); ++j)
+            for (int k = 1; k + 1 < field.nk(); ++k) {
+                const size_t c = field.index(i, j, k);
+                if (keep(field.data()[c]) && nonEmptyNeighbours(field.data(), c, nb) == 6) cells.push_back(c);
+            }
+    return cells;
+}
+
+// Work is handed out in runs of cells so a pass over a short list stays cheap.
+constexpr int runLength = 256;
+int runsOf(size_t n) { return int((n + runLength - 1) / runLength); }
+}  // namespace
+
+int fillHoles(fieldGrid& field, tensorGrid& tensors, int threads) {
+    const neighbourSteps nb(field);
+    // The empty cells stay empty through the filling, so the candidates are known at once.
+    std::vector<size_t> open = enclosedCells(field, [](const ofVec3f& v) { return isHullCell(v); });
+    std::vector<ofMatrix3x3> mean(open.size());
+    std::vector<unsigned char> filled(open.size());
+    int passes = 0;
+    for (;;) {
+        passes += 1;
+        const ofVec3f* cells = field.data();
+        const ofMatrix3x3* T = tensors.data();
+        fieldParallelFor(runsOf(open.size()), threads, [&](int run) {
+            const size_t end = std::min(open.size(), size_t(run + 1) * runLength);
+            for (size_t n = size_t(run) * runLength; n < end; ++n) {
+                const size_t c = open[n];
+                ofMatrix3x3 sum;
+                int count = 0;
+                for (int s = 0; s < 6; ++s) {
+                    const size_t o = size_t(std::ptrdiff_t(c) + nb.step[s]);
+                    if (isHullCell(cells[o])) continue;
+                    for (int e = 0; e < 9; ++e) sum[e] += T[o][e];
+                    count += 1;
+                }
+                filled[n] = count >= 1;
+                if (count >= 1)
+                    for (int e = 0; e < 9; ++e) mean[n][e] = sum[e] / float(count);
+            }
+        });
+        size_t kept = 0, any = 0;
+        for (size_t n = 0; n < open.size(); ++n) {
+            if (filled[n]) {
+                field.data()[open[n]] = ofVec3f(0.5f, 0.5f, 0.5f);
+                tensors.data()[open[n]] = mean[n];
+                any += 1;
+            } else {
+                open[kept++] = open[n];
+            }
+        }
+        open.resize(kept);
+        if (any == 0) break;
+    }
+    return passes;
+}
+
+int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
+    const neighbourSteps nb(field);
+    // The cells the sweeps take in: interior, six non-empty neighbours, not directed. The same
+    // cells every iteration, since the smoothing only moves them between (1, 1, 1) and the
+    // filled value.
+    const std::vector<size_t> cells =
+        enclosedCells(field, [](const ofVec3f& v) { return isHullCell(v) || isFilledCell(v); });
+    // Every iteration writes all of these cells of `next`, so the two grids can swap.
+    tensorGrid next = tensors;
+    int iterations = 0;
+    const int runs = runsOf(cells.size());
+    std::vector<unsigned char> runHasNan(static_cast<size_t>(runs));
+    bool more = true;
+    while (more) {
+        const ofMatrix3x3* T = tensors.data();
+        ofMatrix3x3* G = next.data();
+        fieldParallelFor(runs, threads, [&](int run) {
+            const size_t end = std::min(cells.size(), size_t(run + 1) * runLength);
+            bool nan = false;
+            for (size_t n = size_t(run) * runLength; n < end; ++n) {
+                const size_t c = cells[n];
+                ofMatrix3x3 sum;
+                for (int s = 0; s < 6; ++s) {
+                    const ofMatrix3x3& o = T[size_t(std::ptrdiff_t(c) + nb.step[s])];
+                    for (int e = 0; e < 9; ++e) sum[e] += o[e];
+                }
+                for (int e = 0; e < 9; ++e) {
+                    G[c][e] = float(double(sum[e]) / 6.0);
+                    const float diff = T[c][e] - G[c][e];
+                    if (std::isnan(diff * diff)) nan = true;
+                }
+            }
+            runHasNan[size_t(run)] = nan;
+        });
+        // The total change decides whether to go on, so it is added up in cell order. The
+        // squares are never negative, so once the total is past the threshold no later term can
+        // bring it back: only a NaN could, which the runs have looked for.
+        bool nan = false;
+        for (unsigned char f : runHasNan) nan = nan || f;
+        double total = 0;
+        for (size_t n = 0; n < cells.size() && !(total > 0.001); ++n) {
+            const size_t c = cells[n];
+            for (int e = 0; e < 9; ++e) {
+                const float diff = T[c][e] - G[c][e];
+                total += double(diff * diff);
+            }
+        }
+        std::swap(tensors, next);
+        iterations += 1;
+        more = !nan && total > 0.001;
+    }
+    for (size_t c : cells) field.data()[c] = ofVec3f(0.5f, 0.5f, 0.5f);
+    return iterations;
+}
+
+void assignFilledDirections(fieldGrid& field, const tensorGrid& tensors, int threads) {
+    const int nk = field.nk();
+    fieldParallelFor(field.ni() * field.nj(), threads, [&](int slab) {
+        const size_t first = size_t(slab) * size_t(nk);
+        for (int k = 0; k < nk; ++k) {
+            ofVec3f& v = field.data()[first + size_t(k)];
+            if (isFilledCell(v)) v = normalisedIfLong(eigenvectorOf(tensors.data()[first + size_t(k)], true));
+        }
+    });
+}
+
+void extendField(fieldGrid& field, int threads) {
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    if (ni < 3 || nj < 3 || nk < 3) return;
+    const neighbourSteps nb(field);
+    const fieldGrid start = field;
+    const ofVec3f* in = start.data();
+    fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
+        const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
+        for (int k = 1; k + 1 < nk; ++k) {
+            const size_t c = start.index(i, j, k);
+            if (!isEmptyCell(in[c])) continue;
+            ofMatrix3x3 T;
+            int count = 0;
+            for (int s = 0; s < 6; ++s) {
+                const ofVec3f& o = in[size_t(std::ptrdiff_t(c) + nb.step[s])];
+                if (isEmptyCell(o)) continue;
+                const ofMatrix3x3 t = directionTensor(o);
+                for (int e = 0; e < 9; ++e) T[e] += t[e];
+                count += 1;
+            }
+            if (count >= 1) field.data()[c] = normalisedIfLong(eigenvectorOf(T, true));
+        }
+    });
+}
