@@ -133,11 +133,6 @@ struct sliceBatch {
     }
 };
 
-ofVec3f cellCentre(int i, int j, int k, float s, int W, int H) {
-    return ofVec3f((float(k) + 0.5f) * s - float(W) * 0.5f, float(H) * 0.5f - (float(i) + 0.5f) * s,
-                   (float(j) + 0.5f) * s - float(W) * 0.5f);
-}
-
 }  // namespace
 
 void hairModel::drawViewPlane(int i) {
@@ -158,8 +153,7 @@ void hairModel::drawViewPlane(int i) {
 
 void hairModel::drawScene() {
     const int Wwin = ofGetWidth(), Hwin = ofGetHeight();
-    const int W = imageWidth, H = imageHeight;
-    const float s = voxelScale;
+    const fieldFrame frame(imageWidth, imageHeight, voxelScale);
     camera.begin();
 
     // The light is fixed in a frame turned by "Light Rotate" plus the head's yaw.
@@ -326,7 +320,7 @@ void hairModel::drawScene() {
             for (int j = 1; j <= g.nj() - 2; ++j)
                 for (int k = 1; k <= g.nk() - 2; ++k)
                     if (!isEmptyCell(g.at(i, j, k)) && insideNextToEmpty(g, i, j, k))
-                        boxes.add(cellCentre(i, j, k, s, W, H), 1, cyan);
+                        boxes.add(frame.centre(i, j, k), 1, cyan);
         if (!boxes.empty()) {
             boxes.draw();
             ofSetColor(0, 255, 255, 100);
@@ -353,7 +347,7 @@ void hairModel::drawScene() {
                         continue;
                     }
                     if (m.x == 4.0f && markColour(std::fabs(m.z), current)) set = true;
-                    boxes.add(cellCentre(i, j, k, s, W, H), 1, current);
+                    boxes.add(frame.centre(i, j, k), 1, current);
                 }
         boxes.draw();
         if (set) ofSetColor(byteColour(current));
@@ -368,7 +362,7 @@ void hairModel::drawScene() {
         if (section >= 0 && section < g.nj()) {
             sliceBatch slice;
             for (int i = 0; i < g.ni(); ++i)
-                for (int k = 0; k < g.nk(); ++k) slice.add(g, cellCentre(i, section, k, s, W, H), i, section, k);
+                for (int k = 0; k < g.nk(); ++k) slice.add(g, frame.centre(i, section, k), i, section, k);
             slice.draw();
         }
         ofSetLineWidth(1);
@@ -379,7 +373,7 @@ void hairModel::drawScene() {
         if (section >= 0 && section < g.nk()) {
             sliceBatch slice;
             for (int i = 0; i < g.ni(); ++i)
-                for (int j = 0; j < g.nj(); ++j) slice.add(g, cellCentre(i, j, section, s, W, H), i, j, section);
+                for (int j = 0; j < g.nj(); ++j) slice.add(g, frame.centre(i, j, section), i, j, section);
             slice.draw();
         }
         ofSetLineWidth(1);
@@ -388,7 +382,7 @@ void hairModel::drawScene() {
     // The grid cell chosen with "Grid X", "Grid Y" and "Grid Z".
     if (selectGrid) {
         ofSetLineWidth(3.5f);
-        const ofVec3f c = cellCentre(int(gridY), int(gridZ), int(gridX), s, W, H);
+        const ofVec3f c = frame.centre(int(gridY), int(gridZ), int(gridX));
         ofNoFill();
         ofSetColor(255, 25, 25, 127);
         ofDrawBox(c, 5);

@@ -12,8 +12,6 @@ double clockMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-strandFieldFrame frameOf(int width, int height, float scale) { return strandFieldFrame{width, height, scale}; }
-
 // Mesh i of a strand list: one vertex per point of `shape`[i], taken from `points`[i] where it
 // has that point (the two lists have the same shape after smoothing), every vertex in `colour`.
 void fillStrandMesh(ofMesh& mesh, const std::vector<ofVec3f>& shape, const std::vector<ofVec3f>* points,
@@ -34,7 +32,7 @@ void fillStrandMesh(ofMesh& mesh, const std::vector<ofVec3f>& shape, const std::
 }  // namespace
 
 ofVec3f hairModel::sampleTensorDirection(float x, float y, float z) const {
-    return ::sampleTensorDirection(tensorField, frameOf(imageWidth, imageHeight, voxelScale), ofVec3f(x, y, z));
+    return ::sampleTensorDirection(tensorField, fieldFrame(imageWidth, imageHeight, voxelScale), ofVec3f(x, y, z));
 }
 
 void hairModel::generateStrands() {
@@ -68,7 +66,7 @@ void hairModel::generateStrands() {
     strandGrowthSettings settings;
     settings.rootAngle = rootAngleSlider;
     settings.selectedStrand = strandSelector;
-    strandGrowthResult grown = growStrands(tensorField, frameOf(imageWidth, imageHeight, voxelScale), roots, settings);
+    strandGrowthResult grown = growStrands(tensorField, fieldFrame(imageWidth, imageHeight, voxelScale), roots, settings);
     std::cout << growthConsoleMarks(grown.outcomes);
     strands = std::move(grown.strands);
     trackingReport.insert(trackingReport.end(), grown.trace.begin(), grown.trace.end());

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "eigenSymmetric3.h"
-#include "parallelFor.h"
+#include "fieldParallel.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ struct readableExtent {
 bool usableScale(float s) { return s > 0.0f && s < 1e30f; }
 
 // The sampler's extents: the float quotients truncated toward zero.
-readableExtent sampleExtent(const fieldGrid& field, const strandFieldFrame& f) {
+readableExtent sampleExtent(const fieldGrid& field, const fieldFrame& f) {
     readableExtent e;
     if (!usableScale(f.scale) || f.width <= 0 || f.height <= 0) return e;
     e.nx = std::min(int(float(f.width) / f.scale), field.nk());
@@ -40,18 +39,16 @@ readableExtent sampleExtent(const fieldGrid& field, const strandFieldFrame& f) {
 }
 
 // The growth's cell look-ups use the field build's extents: W and H divided by s as an integer.
-readableExtent cellExtent(const fieldGrid& field, const strandFieldFrame& f) {
+readableExtent cellExtent(const fieldGrid& field, const fieldFrame& f) {
     readableExtent e;
     if (!usableScale(f.scale) || f.width <= 0 || f.height <= 0) return e;
-    const int edge = int(f.scale);
-    if (edge <= 0) return e;
-    e.nx = std::min(f.width / edge, field.nk());
-    e.ny = std::min(f.height / edge, field.ni());
-    e.nz = std::min(f.width / edge, field.nj());
+    e.nx = std::min(f.nk(), field.nk());
+    e.ny = std::min(f.ni(), field.ni());
+    e.nz = std::min(f.nj(), field.nj());
     return e;
 }
 
-ofVec3f cellOf(const fieldGrid& field, const readableExtent& extent, const strandFieldFrame& f, const ofVec3f& q) {
+ofVec3f cellOf(const fieldGrid& field, const readableExtent& extent, const fieldFrame& f, const ofVec3f& q) {
     if (!usableScale(f.scale)) return ofVec3f();
     const float halfW = float(f.width) * 0.5f;
     const float halfH = float(f.height) * 0.5f;
@@ -62,7 +59,7 @@ ofVec3f cellOf(const fieldGrid& field, const readableExtent& extent, const stran
     return field.at(band, depth, column);
 }
 
-ofVec3f sampleWith(const fieldGrid& field, const readableExtent& extent, const strandFieldFrame& frame,
+ofVec3f sampleWith(const fieldGrid& field, const readableExtent& extent, const fieldFrame& frame,
                    const ofVec3f& p) {
     if (!usableScale(frame.scale)) return ofVec3f();
     const fieldSamplePosition at = samplePosition(frame, p);
@@ -123,7 +120,7 @@ void appendImagePair(std::vector<std::string>& lines, float x, float y) {
 
 // One step's lines of the trace, in the order the step produces them.
 void traceStep(std::vector<std::string>& lines, size_t pointsSoFar, const ofVec3f& from, bool firstStep,
-               const ofVec3f& direction, float px, float py, const strandFieldFrame& f) {
+               const ofVec3f& direction, float px, float py, const fieldFrame& f) {
     lines.push_back("step: " + std::to_string(pointsSoFar));
     lines.emplace_back("pVec = ");
     lines.emplace_back("push position");
@@ -147,7 +144,7 @@ void traceStep(std::vector<std::string>& lines, size_t pointsSoFar, const ofVec3
 
 // About one strand in forty of the image area gets a "|": the root's pixel, truncated, read
 // as a row-major pixel index.
-bool markedRoot(const ofVec3f& p0, const strandFieldFrame& f) {
+bool markedRoot(const ofVec3f& p0, const fieldFrame& f) {
     const long long every = (long long)f.width * (long long)f.height / 40;
     if (every == 0) return false;
     const float fx = float(f.width / 2) + p0.x;
@@ -161,7 +158,7 @@ bool markedRoot(const ofVec3f& p0, const strandFieldFrame& f) {
 // Grows into `points` (the worker's scratch buffer, reused from strand to strand) and leaves
 // there the points the strand keeps.
 void growOne(const fieldGrid& field, const readableExtent& sampled, const readableExtent& cells,
-             const strandFieldFrame& f, const strandRoot& root, int rootAngle, strandOutcome& outcome,
+             const fieldFrame& f, const strandRoot& root, int rootAngle, strandOutcome& outcome,
              std::vector<std::string>* trace, std::vector<ofVec3f>& points) {
     const float s = f.scale;
     const ofVec3f p0 = root.position;
@@ -207,15 +204,9 @@ void growOne(const fieldGrid& field, const readableExtent& sampled, const readab
     points.resize(size_t(keptStrandPoints(int(points.size()))));
 }
 
-int threadCount(int requested) {
-    if (requested > 0) return requested;
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? int(n) : 1;
-}
-
 }  // namespace
 
-fieldSamplePosition samplePosition(const strandFieldFrame& frame, const ofVec3f& p) {
+fieldSamplePosition samplePosition(const fieldFrame& frame, const ofVec3f& p) {
     const float s = frame.scale;
     const float halfW = float(frame.width) * 0.5f;
     const float halfH = float(frame.height) * 0.5f;
@@ -231,11 +222,11 @@ fieldSamplePosition samplePosition(const strandFieldFrame& frame, const ofVec3f&
     return r;
 }
 
-ofVec3f sampleTensorDirection(const fieldGrid& field, const strandFieldFrame& frame, const ofVec3f& p) {
+ofVec3f sampleTensorDirection(const fieldGrid& field, const fieldFrame& frame, const ofVec3f& p) {
     return sampleWith(field, sampleExtent(field, frame), frame, p);
 }
 
-ofVec3f cellAt(const fieldGrid& field, const strandFieldFrame& frame, const ofVec3f& q) {
+ofVec3f cellAt(const fieldGrid& field, const fieldFrame& frame, const ofVec3f& q) {
     return cellOf(field, cellExtent(field, frame), frame, q);
 }
 
@@ -252,7 +243,7 @@ float directionAngle(const ofVec3f& a, const ofVec3f& b) {
 
 int keptStrandPoints(int n) { return n - 4 > 4 ? n - 4 : n; }
 
-strandGrowthResult growStrands(const fieldGrid& field, const strandFieldFrame& frame,
+strandGrowthResult growStrands(const fieldGrid& field, const fieldFrame& frame,
                                const std::vector<strandRoot>& roots, const strandGrowthSettings& settings) {
     strandGrowthResult result;
     const int count = int(roots.size());
@@ -260,7 +251,7 @@ strandGrowthResult growStrands(const fieldGrid& field, const strandFieldFrame& f
     result.outcomes.resize(roots.size());
     const readableExtent sampled = sampleExtent(field, frame);
     const readableExtent cells = cellExtent(field, frame);
-    parallelFor(count, threadCount(settings.threads), [&](int n) {
+    fieldParallelFor(count, settings.threads, [&](int n) {
         // Only the selected strand writes the trace, so no two workers share it.
         std::vector<std::string>* trace = n == settings.selectedStrand ? &result.trace : nullptr;
         thread_local std::vector<ofVec3f> scratch;
@@ -289,7 +280,7 @@ std::vector<std::vector<ofVec3f>> smoothStrands(const std::vector<std::vector<of
     if (passes <= 0) return out;
     // Every pass reads only the strand's previous pass, so each strand can take all its passes
     // on its own: the result is the same as pass by pass over the whole list.
-    parallelFor(int(out.size()), threadCount(threads), [&](int index) {
+    fieldParallelFor(int(out.size()), threads, [&](int index) {
         std::vector<ofVec3f>& S = out[size_t(index)];
         const size_t n = S.size();
         if (n < 2) return;

@@ -19,13 +19,6 @@
 #include "ofColor.h"
 #include "ofVec3f.h"
 
-// Where the cells of the field lie: s image pixels per cell edge over views of W x H pixels.
-struct strandFieldFrame {
-    int width = 0;    // W, `imageWidth`
-    int height = 0;   // H, `imageHeight`
-    float scale = 8;  // s, `voxelScale`
-};
-
 // ---- Field sampling -------------------------------------------------------------------------
 
 // The cell of a point and the trilinear fractions, measured from the point moved by -0.5 px
@@ -35,14 +28,14 @@ struct fieldSamplePosition {
     int gx = 0, gy = 0, gz = 0;  // column, row band, depth slice
     float fx = 0, fy = 0, fz = 0;
 };
-fieldSamplePosition samplePosition(const strandFieldFrame& frame, const ofVec3f& p);
+fieldSamplePosition samplePosition(const fieldFrame& frame, const ofVec3f& p);
 
 // The principal axis of the eight cells around p blended as direction tensors n nT, or (0, 0, 0)
 // when the blend is exactly zero (every corner outside the grid or empty). A corner counts as
 // inside when its index is below both the extent implied by W, H and s and the grid's own
 // extent, so a loaded grid of another shape is never read past its end. The sign of the axis is
 // whatever the decomposition leaves; callers orient it themselves.
-ofVec3f sampleTensorDirection(const fieldGrid& field, const strandFieldFrame& frame, const ofVec3f& p);
+ofVec3f sampleTensorDirection(const fieldGrid& field, const fieldFrame& frame, const ofVec3f& p);
 
 // ---- Growth ---------------------------------------------------------------------------------
 
@@ -80,7 +73,7 @@ struct strandGrowthResult {
 };
 
 // One strand per root, in root order, none skipped.
-strandGrowthResult growStrands(const fieldGrid& field, const strandFieldFrame& frame,
+strandGrowthResult growStrands(const fieldGrid& field, const fieldFrame& frame,
                                const std::vector<strandRoot>& roots, const strandGrowthSettings& settings);
 
 // The console text of a run's strands, in strand order: for each strand the line
@@ -97,7 +90,7 @@ ofVec3f tiltedRootDirection(const ofVec3f& normal, int rootAngle);
 float directionAngle(const ofVec3f& a, const ofVec3f& b);
 
 // The cell holding q, or (0, 0, 0) when q lies outside the grid.
-ofVec3f cellAt(const fieldGrid& field, const strandFieldFrame& frame, const ofVec3f& q);
+ofVec3f cellAt(const fieldGrid& field, const fieldFrame& frame, const ofVec3f& q);
 
 // The points a strand of n grown points keeps: n - 4 when that is more than 4, else n.
 int keptStrandPoints(int n);

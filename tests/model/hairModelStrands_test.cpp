@@ -90,7 +90,7 @@ TEST_F(HairModelStrands, UniformFieldGrowsOneStraightStrandPerVertexFromItsPlace
     for (std::size_t i = 0; i < model.objVertices.size(); ++i) roots.push_back({model.strands[i][0], model.vertexNormals[i]});
     strandGrowthSettings one;
     one.threads = 1;
-    const strandGrowthResult r = growStrands(model.tensorField, strandFieldFrame{480, 480, 8}, roots, one);
+    const strandGrowthResult r = growStrands(model.tensorField, fieldFrame{480, 480, 8}, roots, one);
     EXPECT_EQ(r.strands, model.strands);
     EXPECT_EQ(model.smoothStrands.size(), model.strands.size());
     ASSERT_EQ(model.strandMeshes.size(), model.strands.size());

@@ -155,7 +155,7 @@ TEST(SampleTensorDirection, TwoEqualLargestEigenvaluesGiveColumnOne) {
 }
 
 TEST(SampleTensorDirection, FractionsComeFromThePointMovedHalfAPixel) {
-    const strandFieldFrame fr{96, 96, s8};
+    const fieldFrame fr{96, 96, s8};
     struct row {
         ofVec3f p;
         int gx, gy, gz;
