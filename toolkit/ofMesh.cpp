@@ -50,6 +50,7 @@ GLenum glModeOf(ofPrimitiveMode m) {
         case OF_PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
         case OF_PRIMITIVE_LINE_LOOP: return GL_LINE_LOOP;
         case OF_PRIMITIVE_POINTS: return GL_POINTS;
+        case OF_PRIMITIVE_QUADS: return GL_QUADS;
         default: return GL_TRIANGLES;
     }
 }
@@ -130,7 +131,7 @@ void ofMesh::draw() const { render(int(glModeOf(mode)), false); }
 
 void ofMesh::drawWireframe() const {
     GLenum m = glModeOf(mode);
-    bool triangles = m == GL_TRIANGLES || m == GL_TRIANGLE_STRIP || m == GL_TRIANGLE_FAN;
+    bool triangles = m == GL_TRIANGLES || m == GL_TRIANGLE_STRIP || m == GL_TRIANGLE_FAN || m == GL_QUADS;
     render(int(m), triangles);
 }
 

@@ -15,11 +15,11 @@ ofFloatColor floatColour(int r, int g, int b, int a) {
     return ofFloatColor(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f);
 }
 
-// A batch of axis-aligned boxes, filled (triangles with outward normals) or as outlines
+// A batch of axis-aligned boxes, filled (quads with outward normals) or as outlines
 // (their twelve edges), per the fill mode in effect when the batch starts.
 class boxBatch {
 public:
-    boxBatch() : filled(ofGetFill()), mesh(filled ? OF_PRIMITIVE_TRIANGLES : OF_PRIMITIVE_LINES) {
+    boxBatch() : filled(ofGetFill()), mesh(filled ? OF_PRIMITIVE_QUADS : OF_PRIMITIVE_LINES) {
         mesh.enableColors();
     }
 
@@ -44,9 +44,8 @@ private:
             {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},
             {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
         };
-        static const int corner[6] = {0, 1, 2, 0, 2, 3};  // a face's quad as two triangles
         for (int f = 0; f < 6; ++f)
-            for (int q : corner) {
+            for (int q = 0; q < 4; ++q) {
                 mesh.addVertex(ofVec3f(c.x + v[f][q][0] * h, c.y + v[f][q][1] * h, c.z + v[f][q][2] * h));
                 mesh.addNormal(ofVec3f(n[f][0], n[f][1], n[f][2]));
                 mesh.addColor(colour);

@@ -9,6 +9,7 @@
 
 #include "appGuiHelpers.h"
 #include "fixtureHead.h"
+#include "hairShellField.h"
 #include "imageHelpers.h"
 #include "scratchFolder.h"
 
@@ -39,28 +40,6 @@ protected:
         AppWindowTest::TearDown();
     }
 
-    // A shell of hair around the placed head on 540 x 720 views: directions run down the
-    // head and turn slowly about the vertical axis; the hull is the shell itself.
-    void handMadeField() {
-        hairModel& m = app->model;
-        m.setImageSize(540, 720);
-        m.voxelScale = 8;
-        const ofVec3f centre = m.placedHeadMesh1.getCentroid();
-        float radius = 0;
-        for (const ofVec3f& v : m.placedHeadMesh1.getVertices()) radius = std::max(radius, (v - centre).length());
-        m.tensorField.assign(720 / 8, 540 / 8, 540 / 8, ofVec3f(0, 0, 0));
-        for (int i = 0; i < m.tensorField.ni(); ++i)
-            for (int j = 0; j < m.tensorField.nj(); ++j)
-                for (int k = 0; k < m.tensorField.nk(); ++k) {
-                    const ofVec3f c((k + 0.5f) * 8 - 270, 360 - (i + 0.5f) * 8, (j + 0.5f) * 8 - 270);
-                    const ofVec3f q = c - centre;
-                    const float d = q.length();
-                    if (d < radius * 0.6f || d > radius * 1.5f || q.y < -radius * 0.9f) continue;
-                    ofVec3f dir = ofVec3f(0, -1, 0) + ofVec3f(-q.z, 0, q.x) * (0.3f / d);
-                    dir -= q * (dir.dot(q) / (d * d)) * 0.7f;
-                    m.tensorField.at(i, j, k) = dir.getNormalized();
-                }
-    }
     // Pixels that differ between two grabs inside the middle 900 x 900 of the window.
     static int changedInMiddle(const ofImage& a, const ofImage& b) {
         int n = 0;
@@ -83,7 +62,7 @@ TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
     clickControl(app->modelModeButton);
     ASSERT_EQ(app->imageState, ofApp::modelScreen);
     ASSERT_TRUE(app->model.modelLoaded);
-    handMadeField();
+    fillHairShellField(app->model);
     hairModel& m = app->model;
     m.showVisualHull = false;
     m.showModel = true;
