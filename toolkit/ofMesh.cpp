@@ -50,13 +50,22 @@ GLenum glModeOf(ofPrimitiveMode m) {
         case OF_PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
         case OF_PRIMITIVE_LINE_LOOP: return GL_LINE_LOOP;
         case OF_PRIMITIVE_POINTS: return GL_POINTS;
+        case OF_PRIMITIVE_QUADS: return GL_QUADS;
         default: return GL_TRIANGLES;
     }
 }
 }  // namespace
 
-// Immediate mode: on Mesa it is several times faster than client-side arrays for the
-// many small meshes the strand layer draws (client arrays are copied per draw call).
+static_assert(sizeof(ofVec3f) == 3 * sizeof(float), "vertex arrays need packed vectors");
+static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "vertex arrays need packed vectors");
+static_assert(sizeof(ofFloatColor) == 4 * sizeof(float), "vertex arrays need packed colours");
+
+namespace {
+// From this many vertices on, one client-array draw beats a vertex call per vertex; below it
+// immediate mode wins on Mesa, where client arrays are copied on every draw call.
+constexpr std::size_t arrayDrawVertices = 256;
+}  // namespace
+
 void ofMesh::render(int glMode, bool wire) const {
     if (!ofGLHasContext() || vertices.empty()) return;
     const std::size_t n = vertices.size();
@@ -64,6 +73,40 @@ void ofMesh::render(int glMode, bool wire) const {
     const bool withColors = useColors && colors.size() >= n;
     const bool withTex = useTextures && texCoords.size() >= n;
     const bool indexed = useIndices && !indices.empty();
+    if (n >= arrayDrawVertices) {
+        if (wire) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+        if (withNormals) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, 0, normals.data());
+        }
+        if (withColors) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_FLOAT, 0, colors.data());
+        }
+        if (withTex) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+        }
+        if (indexed) {
+            // Indices past the vertices are left out, as the immediate path does.
+            std::vector<unsigned int> valid;
+            valid.reserve(indices.size());
+            for (unsigned int i : indices)
+                if (i < n) valid.push_back(i);
+            if (!valid.empty()) glDrawElements(GLenum(glMode), GLsizei(valid.size()), GL_UNSIGNED_INT, valid.data());
+        } else {
+            glDrawArrays(GLenum(glMode), 0, GLsizei(n));
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        if (withNormals) glDisableClientState(GL_NORMAL_ARRAY);
+        if (withColors) glDisableClientState(GL_COLOR_ARRAY);
+        if (withTex) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (wire) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (withColors) ofSetColor(ofGetStyleColor());
+        return;
+    }
     auto emit = [&](std::size_t i) {
         if (withNormals) glNormal3fv(&normals[i].x);
         if (withTex) glTexCoord2fv(&texCoords[i].x);
@@ -88,7 +131,7 @@ void ofMesh::draw() const { render(int(glModeOf(mode)), false); }
 
 void ofMesh::drawWireframe() const {
     GLenum m = glModeOf(mode);
-    bool triangles = m == GL_TRIANGLES || m == GL_TRIANGLE_STRIP || m == GL_TRIANGLE_FAN;
+    bool triangles = m == GL_TRIANGLES || m == GL_TRIANGLE_STRIP || m == GL_TRIANGLE_FAN || m == GL_QUADS;
     render(int(m), triangles);
 }
 

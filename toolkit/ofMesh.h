@@ -13,6 +13,8 @@ enum ofPrimitiveMode {
     OF_PRIMITIVE_LINE_STRIP,
     OF_PRIMITIVE_LINE_LOOP,
     OF_PRIMITIVE_POINTS,
+    // Four corners per face: the batched boxes of the scene drawing.
+    OF_PRIMITIVE_QUADS,
 };
 
 // One triangle: three corners with their normals (zero when the mesh has none).

@@ -58,11 +58,22 @@ public:
     void generateTensorField();
 
     // Strands (hairModelStrands.cpp).
+    // The field's principal direction at a world point, (0, 0, 0) where the field is empty.
+    ofVec3f sampleTensorDirection(float x, float y, float z) const;
+    // One strand per objVertices entry through tensorField, then smoothing, meshes and cuts.
     void generateStrands();
+    void rebuildSmoothStrands();
+    // New meshes with fresh colours from rand(); sets "Strand Selector" up for the new count.
+    void rebuildStrandMeshes();
+    // Meshes from the current strand lists, each keeping its strand's colour.
+    void refreshStrandMeshes();
+    void refreshSmoothStrandMeshes();
+    void computeStrandCuts();
     void strandCutSliderChanged(float& value);
 
     // The model screen (hairModelScene.cpp).
     void drawScene();
+    void drawViewPlane(int index);
 
     // 3D landmarks and the template fit (hairModelLandmarks.cpp).
     // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
@@ -198,4 +209,8 @@ private:
     void resetTargetVertices(int value);
     // The placement parameters as the controls and the fit hold them now.
     placementParams currentPlacement() const;
+    // Growth-mesh points (objVertices entries) placed in world space as strand roots are:
+    // the q0 turn about the growth mesh's centroid, then the current placement. Empty
+    // without a loaded model.
+    std::vector<ofVec3f> placedGrowthPoints(const std::vector<ofVec3f>& points) const;
 };

@@ -201,3 +201,16 @@ void hairModel::shapeMatchEnableChanged(bool&) {
     ofVec3f position = modelPosition.get();
     updateMeshes(position);
 }
+
+std::vector<ofVec3f> hairModel::placedGrowthPoints(const std::vector<ofVec3f>& points) const {
+    std::vector<ofVec3f> placed;
+    if (!modelLoaded) return placed;
+    const point3 cg = toPoint(growthMesh.getCentroid());
+    // A load refused before any model was taken leaves no mesh transform: no turn then.
+    const quat4 q0 = headModel.getMeshCount() > 0 ? toQuat(headModel.getMeshTransform(0).getRotate()) : quat4();
+    const placementParams p = currentPlacement();
+    const placementCase c = choosePlacement(p.matchEnabled, p.fitMade);
+    placed.reserve(points.size());
+    for (const ofVec3f& v : points) placed.push_back(toVec(placePoint(p, c, toModelSpace(toPoint(v), cg, q0))));
+    return placed;
+}

@@ -87,16 +87,9 @@ void hairModel::placeFieldHead(triangleSoup& insideMesh, headSurface& surface) c
     surface.modelLoaded = true;
     const point3 origin = placePoint(p, pc, point3{});
     surface.modelOrigin = ofVec3f(origin.x, origin.y, origin.z);
-    const std::vector<ofVec3f>& g = growthMesh.getVertices();
-    const ofVec3f cgv = growthMesh.getCentroid();
-    const point3 cg{cgv.x, cgv.y, cgv.z};
-    const ofQuaternion q = headModel.getMeshCount() > 0 ? headModel.getMeshTransform(0).getRotate() : ofQuaternion();
-    const quat4 q0{q.x, q.y, q.z, q.w};
-    surface.corners.reserve(g.size());
-    surface.cornerNormals.reserve(g.size());
-    for (std::size_t c = 0; c < g.size(); ++c) {
-        const point3 w = placePoint(p, pc, toModelSpace(point3{g[c].x, g[c].y, g[c].z}, cg, q0));
-        surface.corners.emplace_back(w.x, w.y, w.z);
+    surface.corners = placedGrowthPoints(growthMesh.getVertices());
+    surface.cornerNormals.reserve(surface.corners.size());
+    for (std::size_t c = 0; c < surface.corners.size(); ++c) {
         // The reader checked every index of the first object; a corner without one gets no normal.
         const int n = c < objFaceIndices.size() ? objFaceIndices[c] - 1 : -1;
         surface.cornerNormals.push_back(n >= 0 && std::size_t(n) < vertexNormals.size() ? vertexNormals[std::size_t(n)]

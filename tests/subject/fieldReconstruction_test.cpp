@@ -13,6 +13,7 @@
 #include "appHarness.h"
 #include "headDistance.h"
 #include "subjectProject.h"
+#include "subjectRun.h"
 
 using namespace apptest;
 
@@ -66,23 +67,6 @@ struct strandCells {
     }
 };
 
-// The working directory holding data/, where the head model's own reader opens its file.
-class inDataParent {
-public:
-    inDataParent() {
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer)) previous = buffer;
-        ok = chdir((std::string(DATA_DIR) + "/..").c_str()) == 0;
-    }
-    ~inDataParent() {
-        if (!previous.empty()) (void)chdir(previous.c_str());
-    }
-    bool ok = false;
-
-private:
-    std::string previous;
-};
-
 struct styleBounds {
     hairStyle style;
     double hullKeepsFloor;      // cells the strands pass through that the hull keeps
@@ -102,33 +86,12 @@ TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
     o.hair.strands = 2000;  // enough hair to fill the silhouettes; fewer keeps the test quick
     o.hair.seed = 7;
     subject s;
-    std::string error;
-    ASSERT_TRUE(buildSubject(o, s, error)) << error;
-    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
-
-    inDataParent cwd;
+    subjectrun::inDataParent cwd;
     ASSERT_TRUE(cwd.ok);
     AppHarness h;
-    h.dialogs->push(dir.file("subject.txt"));
     std::string console;
-    {
-        consoleCapture out;
-        h.app.loadProjectPressed();
-        ASSERT_EQ(h.app.imageState, ofApp::mainScreen);
-        // The frame update hands the views to the worker one at a time and collects them.
-        const bool analysed = waitFor(
-            [&] {
-                h.app.update();
-                for (int v = 0; v < 8; ++v)
-                    if (h.app.views[v]->getState() < hairView::hasResults) return false;
-                return true;
-            },
-            600.0);
-        ASSERT_TRUE(analysed);
-        h.app.modelModePressed();
-        console = out.text();
-    }
-    ASSERT_EQ(h.app.imageState, ofApp::modelScreen);
+    subjectrun::loadAndAnalyse(o, s, h, console);
+    if (HasFatalFailure()) return;
     hairModel& model = h.app.model;
     ASSERT_TRUE(model.modelLoaded) << console;
     ASSERT_EQ(model.tensorField.ni(), 90);

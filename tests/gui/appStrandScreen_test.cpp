@@ -1,0 +1,105 @@
+// The model screen after "Generate Strands" through a hand-made field around the placed head:
+// strands with the head, with the hull, smoothed and cut. Screenshots are kept as artifacts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "appGuiHelpers.h"
+#include "fixtureHead.h"
+#include "hairShellField.h"
+#include "imageHelpers.h"
+#include "scratchFolder.h"
+
+namespace {
+
+using namespace appGui;
+
+class AppStrandScreen : public AppWindowTest {
+protected:
+    AppStrandScreen() : AppWindowTest("app_strand_screen") {}
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        const std::filesystem::path real = std::filesystem::path(DATA_DIR);
+        const std::string data = (folder / "data").string();
+        std::filesystem::create_directories(data);
+        for (const char* name : {"headModelMale.obj", "headModelFemale.obj", "maleCollisions.txt", "femaleCollisions.txt"})
+            if (std::filesystem::exists(real / name)) std::filesystem::copy_file(real / name, data + "/" + name);
+        if (!std::filesystem::exists(data + "/headModelFemale.obj"))
+            testsupport::writeTextFile(data + "/headModelFemale.obj", fixturehead::objText(fixturehead::shape()));
+        ofSetDataPathRoot(data + "/");
+        char buffer[4096];
+        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+        previousCwd = buffer;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previousCwd.c_str()), 0);
+        AppWindowTest::TearDown();
+    }
+
+    // Pixels that differ between two grabs inside the middle 900 x 900 of the window.
+    static int changedInMiddle(const ofImage& a, const ofImage& b) {
+        int n = 0;
+        const int x0 = ofGetWidth() / 2 - 450, y0 = ofGetHeight() / 2 - 450;
+        for (int y = y0; y < y0 + 900; ++y)
+            for (int x = x0; x < x0 + 900; ++x)
+                if (a.getColor(x, y) != b.getColor(x, y)) ++n;
+        return n;
+    }
+    ofImage shot(const std::string& name) {
+        ofTest::stepFrames(2);
+        EXPECT_TRUE(ofTest::grabToPng(artifact(name)));
+        return grabWindow();
+    }
+    std::string previousCwd;
+};
+
+TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
+    toMainScreen();
+    clickControl(app->modelModeButton);
+    ASSERT_EQ(app->imageState, ofApp::modelScreen);
+    ASSERT_TRUE(app->model.modelLoaded);
+    fillHairShellField(app->model);
+    hairModel& m = app->model;
+    m.showVisualHull = false;
+    m.showModel = true;
+    const ofImage headOnly = shot("strands_none.png");
+
+    clickControl(m.generateStrandsButton);
+    ASSERT_EQ(m.strands.size(), m.objVertices.size());
+    std::size_t longStrands = 0;
+    for (const auto& s : m.strands) longStrands += s.size() > 5;
+    ASSERT_GT(longStrands, m.strands.size() / 2);
+    ASSERT_EQ(m.strandMeshes.size(), m.strands.size());
+
+    m.scoreFilterSlider = 1.1f;  // every strand whole
+    const ofImage withHead = shot("strands_with_head.png");
+    EXPECT_GT(changedInMiddle(headOnly, withHead), 20000);
+
+    m.showModel = false;
+    m.showVisualHull = true;
+    const ofImage withHull = shot("strands_with_hull.png");
+    EXPECT_GT(changedInMiddle(withHead, withHull), 20000);
+
+    m.showVisualHull = false;
+    m.showModel = true;
+    m.showSmoothName = false;
+    const ofImage raw = shot("strands_raw.png");
+    m.showSmoothName = true;
+    const ofImage smooth = shot("strands_smooth.png");
+    EXPECT_GT(changedInMiddle(raw, smooth), 0);
+
+    m.scoreFilterSlider = 0.3f;  // the default: strands that climb back enough are cut
+    shot("strands_cut_default.png");
+    m.scoreFilterSlider = 0.0f;  // every strand cut at the end of its first climb
+    const ofImage cut = shot("strands_cut.png");
+    EXPECT_GT(changedInMiddle(smooth, cut), 5000);
+    m.verticesSlider = 0;  // no strands and no root boxes
+    const ofImage none = shot("strands_vertices_zero.png");
+    EXPECT_LT(changedInMiddle(headOnly, none), changedInMiddle(headOnly, cut));
+}
+
+}  // namespace
