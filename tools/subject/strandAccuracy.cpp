@@ -62,11 +62,10 @@ int threadCount(int asked) {
 
 // A fixed-size array of plain values whose elements start unset. Large ones ask for huge
 // pages: touching fresh memory page by page costs more here than the whole search.
-template <class T>
-class bigArray {
+template <class T> class bigArray {
     static_assert(std::is_trivially_copyable<T>::value, "plain values only");
 
-   public:
+public:
     bigArray() = default;
     explicit bigArray(std::size_t n) : count(n) {
         if (n == 0) return;
@@ -87,7 +86,7 @@ class bigArray {
     T& operator[](std::size_t i) { return data.get()[i]; }
     const T& operator[](std::size_t i) const { return data.get()[i]; }
 
-   private:
+private:
     struct release {
         void operator()(T* p) const { std::free(p); }
     };
@@ -101,7 +100,7 @@ class bigArray {
 // are resampled three times (to count, to sort, to place) rather than the points stored
 // twice: the arithmetic is cheaper than the memory.
 class strandCloud {
-   public:
+public:
     strandCloud(const std::vector<strandPolyline>& strands, float spacing, float minimumCell, int threads) {
         const std::size_t blockSize = 256;
         const int blocks = int((strands.size() + blockSize - 1) / blockSize);
@@ -193,8 +192,7 @@ class strandCloud {
     // about p reaches (whole cells, so some points lie beyond r); stops and returns true as
     // soon as visit returns true. The ball is widened by a hair so that rounding in the
     // cell arithmetic never leaves out a point that the exact test would take.
-    template <class Visit>
-    bool around(const float p[3], float radius, const Visit& visit) const {
+    template <class Visit> bool around(const float p[3], float radius, const Visit& visit) const {
         if (points.empty()) return false;
         const float r = radius * (1 + 1e-5f) + 1e-5f * cell;
         int lo[3], hi[3];
@@ -226,7 +224,7 @@ class strandCloud {
         return false;
     }
 
-   private:
+private:
     int coord(float v, int a) const {
         const int c = int(std::floor((v - origin[a]) / cell));
         return std::clamp(c, 0, dims[a] - 1);
@@ -301,7 +299,7 @@ std::vector<std::size_t> matchedCounts(const strandCloud& from, const strandClou
 // holds each piece: the test whether one given strand matches a point skips the pieces
 // whose ball lies too far.
 class strandPieces {
-   public:
+public:
     static constexpr int length = 8;
 
     strandPieces(const strandCloud& cloud, int threads) : cloud(cloud) {
@@ -358,7 +356,7 @@ class strandPieces {
         return false;
     }
 
-   private:
+private:
     struct ball {
         float x, y, z;
         double r;

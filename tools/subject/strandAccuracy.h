@@ -53,8 +53,8 @@ strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& tr
                                            const std::vector<strandPolyline>& reconstructed,
                                            const strandAccuracyOptions& options = {});
 
-// The same report by comparing every point with every other, on one thread: the reference
-// that the tests hold the fast measure to, for small sets only.
+// The same report (all but the work count) by comparing every point with every other, on one
+// thread: the reference that the tests hold the fast measure to, for small sets only.
 strandAccuracyReport measureStrandAccuracyPlainly(const std::vector<strandPolyline>& truth,
                                                   const std::vector<strandPolyline>& reconstructed,
                                                   const strandAccuracyOptions& options = {});
