@@ -40,8 +40,15 @@ void BM_StrandAccuracy(benchmark::State& state) {
     hairLike(int(state.range(0)), 200, truth, moved);
     strandAccuracyOptions o;
     o.threads = int(state.range(1));
-    for (auto _ : state) benchmark::DoNotOptimize(measureStrandAccuracy(truth, moved, o));
+    std::size_t compared = 0;
+    for (auto _ : state) {
+        const strandAccuracyReport r = measureStrandAccuracy(truth, moved, o);
+        compared = r.comparedPoints;
+        benchmark::DoNotOptimize(r.scores.data());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0) * 200);
+    // Work, which a shared machine does not blur: point pairs compared per true point.
+    state.counters["compared/point"] = double(compared) / (double(state.range(0)) * 200);
 }
 BENCHMARK(BM_StrandAccuracy)->Args({10000, 1})->Args({10000, 4})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +181,107 @@ TEST(StrandAccuracy, OneThreadAndManyGiveTheSameReport) {
     EXPECT_EQ(a.followedStrands, b.followedStrands);
     EXPECT_GT(a.scores[1].precision, 0.0);
     EXPECT_LT(a.scores[0].precision, 1.0);
+}
+
+// Small random strand sets: curved strands in a box a few strands wide, and a
+// "reconstruction" of moved, turned, cut, reversed and made-up strands, so that matches
+// fall at every distance and angle and some strands are followed only in part.
+struct randomSets {
+    std::vector<strandPolyline> truth, reconstructed;
+};
+
+randomSets randomStrandSets(unsigned seed) {
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto uniform = [&](double lo, double hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * double(state >> 11) / double(1ull << 53);
+    };
+    auto curved = [&](strandPoint at) {
+        strandPolyline s{at};
+        double heading = uniform(0, 6.283), pitch = uniform(-0.5, 0.5);
+        const int points = int(uniform(2, 50));
+        for (int i = 1; i < points; ++i) {
+            const double step = uniform(0.3, 3.0);
+            heading += uniform(-0.3, 0.3), pitch += uniform(-0.2, 0.2);
+            at = {float(at[0] + step * std::cos(heading) * std::cos(pitch)),
+                  float(at[1] + step * std::sin(heading) * std::cos(pitch)), float(at[2] + step * std::sin(pitch))};
+            s.push_back(at);
+        }
+        return s;
+    };
+    auto anywhere = [&] { return strandPoint{float(uniform(0, 30)), float(uniform(0, 30)), float(uniform(0, 10))}; };
+    randomSets sets;
+    for (int i = 0; i < 40; ++i) sets.truth.push_back(curved(anywhere()));
+    sets.truth.push_back({{3, 3, 3}});             // a single point
+    sets.truth.push_back({{4, 4, 4}, {4, 4, 4}});  // no length
+    for (const strandPolyline& t : sets.truth) {
+        const double kind = uniform(0, 1);
+        if (kind < 0.15) continue;  // not found
+        strandPolyline r = t;
+        const double dx = uniform(-5, 5), dy = uniform(-5, 5), dz = uniform(-2, 2);
+        const double turn = uniform(-0.4, 0.4), c = std::cos(turn), sn = std::sin(turn);
+        for (strandPoint& p : r) {
+            const double x = p[0] - t[0][0], y = p[1] - t[0][1];
+            p = {float(t[0][0] + c * x - sn * y + dx), float(t[0][1] + sn * x + c * y + dy), float(p[2] + dz)};
+        }
+        if (kind < 0.4 && r.size() > 4) r.resize(r.size() * std::size_t(uniform(2, 9)) / 10);  // cut
+        if (uniform(0, 1) < 0.3) std::reverse(r.begin(), r.end());
+        sets.reconstructed.push_back(r);
+        if (uniform(0, 1) < 0.3) sets.reconstructed.push_back(curved(t[t.size() / 2]));  // made up, nearby
+    }
+    return sets;
+}
+
+TEST(StrandAccuracy, FastMeasureGivesTheReportOfComparingEveryPointWithEveryOther) {
+    struct optionCase {
+        const char* name;
+        strandAccuracyOptions options;
+    };
+    std::vector<optionCase> cases(6);
+    cases[0].name = "defaults";
+    cases[1].name = "distances unsorted and repeated, three threads";
+    cases[1].options.distances = {8, 1, 4, 1, 2.5f};
+    cases[1].options.threads = 3;
+    cases[2].name = "wide angle, far following";
+    cases[2].options.maxAngleDegrees = 45;
+    cases[2].options.followDistance = 6;
+    cases[3].name = "close following of a third";
+    cases[3].options.followDistance = 2;
+    cases[3].options.followShare = 0.3f;
+    cases[4].name = "all of a strand, one thread";
+    cases[4].options.followShare = 1;
+    cases[4].options.threads = 1;
+    cases[5].name = "other spacing";
+    cases[5].options.spacing = 0.7f;
+    bool someInBetween = false;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const randomSets sets = randomStrandSets(seed);
+        for (const optionCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            const strandAccuracyReport fast = measureStrandAccuracy(sets.truth, sets.reconstructed, c.options);
+            const strandAccuracyReport plain = measureStrandAccuracyPlainly(sets.truth, sets.reconstructed, c.options);
+            EXPECT_EQ(fast.truePoints, plain.truePoints);
+            EXPECT_EQ(fast.reconstructedPoints, plain.reconstructedPoints);
+            EXPECT_EQ(fast.trueStrands, plain.trueStrands);
+            EXPECT_EQ(fast.followedStrands, plain.followedStrands);
+            ASSERT_EQ(fast.scores.size(), c.options.distances.size());
+            ASSERT_EQ(plain.scores.size(), c.options.distances.size());
+            for (std::size_t k = 0; k < fast.scores.size(); ++k) {
+                SCOPED_TRACE(fast.scores[k].distance);
+                EXPECT_EQ(fast.scores[k].distance, plain.scores[k].distance);
+                EXPECT_EQ(fast.scores[k].precision, plain.scores[k].precision);
+                EXPECT_EQ(fast.scores[k].recall, plain.scores[k].recall);
+                EXPECT_EQ(fast.scores[k].fScore, plain.scores[k].fScore);
+                someInBetween |= plain.scores[k].recall > 0.2 && plain.scores[k].recall < 0.9;
+            }
+            EXPECT_LT(fast.comparedPoints, plain.comparedPoints);
+            if (c.options.followShare == 0.5f) {  // the sets are made to be followed in part
+                EXPECT_GT(plain.followedStrands, 0u);
+                EXPECT_LT(plain.followedStrands, plain.trueStrands);
+            }
+        }
+    }
+    EXPECT_TRUE(someInBetween);
 }
 
 // --- strand text files -------------------------------------------------------------------

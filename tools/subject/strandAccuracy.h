@@ -40,6 +40,7 @@ struct strandAccuracyReport {
     double followedShare = 0;                             // share of true strands followed
     std::size_t truePoints = 0, reconstructedPoints = 0;  // after resampling
     std::size_t trueStrands = 0, followedStrands = 0;     // strands with at least two points
+    std::size_t comparedPoints = 0;                       // work done: point pairs compared
 };
 
 // Points `spacing` apart along the polyline from its first point, plus its last point when
@@ -51,3 +52,9 @@ strandPolyline resampleStrand(const strandPolyline& strand, float spacing);
 strandAccuracyReport measureStrandAccuracy(const std::vector<strandPolyline>& truth,
                                            const std::vector<strandPolyline>& reconstructed,
                                            const strandAccuracyOptions& options = {});
+
+// The same report (all but the work count) by comparing every point with every other, on one
+// thread: the reference that the tests hold the fast measure to, for small sets only.
+strandAccuracyReport measureStrandAccuracyPlainly(const std::vector<strandPolyline>& truth,
+                                                  const std::vector<strandPolyline>& reconstructed,
+                                                  const strandAccuracyOptions& options = {});
