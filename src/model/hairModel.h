@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldGrid.h"
 #include "ofMain.h"
 #include "ofxAssimpModelLoader.h"
 #include "ofxGui.h"
@@ -97,9 +98,9 @@ public:
     ofLight light;
     float viewYaw = 0;
     std::vector<ofVec3f> selectedCellVectors;
-    // orientation volume, indexed [row band from the top][depth][column]
-    std::vector<std::vector<std::vector<ofVec3f>>> tensorField;
-    std::vector<std::vector<std::vector<ofVec3f>>> markedField;
+    // orientation volume, indexed [row band from the top][depth][column], k fastest
+    fieldGrid tensorField;
+    fieldGrid markedField;
     float voxelScale = 0;
     float* viewOrientation = nullptr;
     std::uint8_t* viewConfidence = nullptr;
