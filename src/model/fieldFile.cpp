@@ -117,7 +117,9 @@ fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& exp
             if (!numbers(line, v, 3)) break;
             file.refusal = textnumbers::unusableValues(v, 3, maxCellMagnitude, lineNumber);
             if (!file.refusal.empty()) break;
-            if (cells.size() >= expectedCount()) {
+            // Neither the closed bands nor the open one can outgrow the views' grid in a file
+            // that matches it, so a huge file ends here instead of filling memory.
+            if (closedCells > expectedCount() || cells.size() - closedCells >= expectedCount()) {
                 file.refusal = "more cells than the " + expectedText() + " grid of the views holds";
                 break;
             }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
@@ -39,9 +40,9 @@ bool chosenToLoad(std::string& path) {
 // Writes the whole text beside the target and renames it into place, so a failed save
 // leaves any earlier file whole. One line on failure: the usual phrase when the file cannot
 // be created at all, the reason when writing it failed part way.
-bool saveText(const std::string& path, const std::string& text, const char* what) {
+bool saveText(const std::string& path, const std::function<void(std::ostream&)>& produce, const char* what) {
     std::string why;
-    if (ofWriteFileAtomically(path, text.data(), text.size(), &why)) return true;
+    if (ofWriteFileAtomically(path, produce, &why)) return true;
     if (why.rfind("cannot create ", 0) == 0 || why.rfind("cannot open ", 0) == 0)
         std::cout << "Unable to open file" << std::endl;
     else
@@ -49,10 +50,12 @@ bool saveText(const std::string& path, const std::string& text, const char* what
     return false;
 }
 
-point3 toPoint(const ofVec3f& v) { return {v.x, v.y, v.z}; }
-ofVec3f toVec(const point3& p) { return ofVec3f(p.x, p.y, p.z); }
-
-std::ostream& operator<<(std::ostream& out, const point3& p) { return out << p.x << ", " << p.y << ", " << p.z; }
+// x, y and z separated by ", ", in the stream's default form.
+std::string listed(const ofVec3f& p) {
+    std::ostringstream out;
+    out << p.x << ", " << p.y << ", " << p.z;
+    return out.str();
+}
 
 // The rebuilds after a strand load: the smoothed strands, then the strand meshes.
 // TO CONNECT when the strand steps join: call model.rebuildSmoothStrands() and then
@@ -67,14 +70,8 @@ void hairModel::saveStrands() {
     if (!chosenToSave(result)) return;
     const std::string path = pathWithSuffix(result.getPath(), result.getName(), ".txt");
     // The points are written as the world points they are; the loader takes them back as such.
-    std::vector<strandPolyline3> lines(strands.size());
-    for (std::size_t i = 0; i < strands.size(); ++i) {
-        lines[i].reserve(strands[i].size());
-        for (const ofVec3f& p : strands[i]) lines[i].push_back(toPoint(p));
-    }
-    std::ostringstream text;
-    writeStrandFile(text, toPoint(modelPosition.get()), lines);
-    if (!saveText(path, text.str(), "Save Strands")) return;
+    const ofVec3f position = modelPosition.get();
+    if (!saveText(path, [&](std::ostream& out) { writeStrandFile(out, position, strands); }, "Save Strands")) return;
     std::cout << "Save Strands Successful" << std::endl;
 }
 
@@ -87,7 +84,7 @@ void hairModel::loadStrands() {
         std::cout << "Unable to open file" << std::endl;
     } else {
         std::cout << "Open file Successful" << std::endl;
-        const strandFileContent file = readStrandFile(in);
+        strandFileContent file = readStrandFile(in);
         if (!file.refusal.empty()) {
             // Taken in part, such a file would leave a head placed or strands grown from values
             // the stage cannot use; nothing of it is taken.
@@ -97,24 +94,20 @@ void hairModel::loadStrands() {
         for (const strandFileEvent& e : file.events) {
             switch (e.what) {
                 case strandFileEvent::position:
-                    modelPosition = toVec(e.point);  // its listener places the head
-                    std::cout << "Model Position = " << e.point << std::endl;
+                    modelPosition = e.point;  // its listener places the head
+                    std::cout << "Model Position = " << listed(e.point) << std::endl;
                     break;
                 case strandFileEvent::scaled:
                     scaledStrands = e.value != 0;
                     std::cout << "bool Strand = " << e.value << std::endl;
                     break;
                 case strandFileEvent::vertexTen:
-                    std::cout << "vertex at " << 10 << " = " << e.point << std::endl;
+                    std::cout << "vertex at " << 10 << " = " << listed(e.point) << std::endl;
                     break;
             }
         }
         if (!file.conversionError.empty()) std::cout << file.conversionError << std::endl;
-        read.resize(file.strands.size());
-        for (std::size_t i = 0; i < file.strands.size(); ++i) {
-            read[i].reserve(file.strands[i].size());
-            for (const point3& p : file.strands[i]) read[i].push_back(toVec(p));
-        }
+        read = std::move(file.strands);
     }
     strands = std::move(read);
     rebuildAfterStrandLoad(*this);
@@ -125,9 +118,8 @@ void hairModel::saveTensorField() {
     const ofFileDialogResult result = ofSystemSaveDialog("Save Tensor Field", "message Name Test");
     if (!chosenToSave(result)) return;
     const std::string path = pathWithSuffix(result.getPath(), result.getName(), ".txt");
-    std::ostringstream text;
-    writeFieldFile(text, voxelScale, tensorField);
-    if (!saveText(path, text.str(), "Save Tensor Field")) return;
+    if (!saveText(path, [&](std::ostream& out) { writeFieldFile(out, voxelScale, tensorField); }, "Save Tensor Field"))
+        return;
     std::cout << "Save Tensor Field Successful" << std::endl;
 }
 

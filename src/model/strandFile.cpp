@@ -9,14 +9,14 @@ using textnumbers::nextLine;
 
 }  // namespace
 
-void writeStrandFile(std::ostream& out, const point3& modelPosition, const std::vector<strandPolyline3>& strands) {
+void writeStrandFile(std::ostream& out, const ofVec3f& modelPosition, const std::vector<strandPolyline3>& strands) {
     textnumbers::lineWriter w(out);
     w.word("pos");
     w.fixed3(modelPosition.x, modelPosition.y, modelPosition.z);
     w.word("scaled");
     w.word("0");
     for (const strandPolyline3& s : strands) {
-        for (const point3& p : s) w.fixed3(p.x, p.y, p.z);
+        for (const ofVec3f& p : s) w.fixed3(p.x, p.y, p.z);
         w.word("next");
     }
     w.text("end");
@@ -29,14 +29,14 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
     bool tenShown = false;
     std::string line;
     std::size_t lineNumber = 0;
-    auto three = [&](const std::string& text, point3& p) {
+    auto three = [&](const std::string& text, ofVec3f& p) {
         float v[3];
         const readError e = textnumbers::readThree(text, v);
         if (e != readError::none) {
             file.conversionError = textnumbers::message(e, false);
             return false;
         }
-        p = {v[0], v[1], v[2]};
+        p = ofVec3f(v[0], v[1], v[2]);
         file.refusal = textnumbers::unusableValues(v, 3, limits.maxCoordinate, lineNumber);
         return file.refusal.empty();
     };
@@ -48,8 +48,9 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
                 file.refusal = "more than " + std::to_string(limits.maxStrands) + " strands";
                 break;
             }
-            file.strands.push_back(std::move(current));
-            current = strandPolyline3();
+            // One exact allocation per strand; the growing buffer is kept for the next one.
+            file.strands.emplace_back(current.begin(), current.end());
+            current.clear();
         } else if (line == "end") {
         } else if (line == "size") {
             if (nextLine(in, line)) ++lineNumber;
@@ -70,7 +71,7 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
             }
             file.events.push_back(e);
         } else {
-            point3 p;
+            ofVec3f p;
             if (!three(line, p)) break;
             if (++points > limits.maxPoints) {
                 file.refusal = "more than " + std::to_string(limits.maxPoints) + " points";

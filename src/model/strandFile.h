@@ -11,6 +11,9 @@
 //
 // Numbers are written in fixed notation with six decimals. The reader also passes over "end"
 // anywhere, drops the line after "size", and drops points after the last "next".
+//
+// Points are the toolkit's header-only vector type, the type of `strands`, so a load of
+// millions of points moves into the model without a second copy.
 
 #include <cstddef>
 #include <istream>
@@ -18,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "modelTypes.h"
+#include "ofVec3f.h"
 
-using strandPolyline3 = std::vector<point3>;
+using strandPolyline3 = std::vector<ofVec3f>;
 
-void writeStrandFile(std::ostream& out, const point3& modelPosition, const std::vector<strandPolyline3>& strands);
+void writeStrandFile(std::ostream& out, const ofVec3f& modelPosition, const std::vector<strandPolyline3>& strands);
 
 // What a file may hold before it is refused as a whole: a strand set far beyond what the
 // stage grows (one strand per growth vertex, a few hundred points each) would only exhaust
@@ -36,7 +39,7 @@ struct strandFileLimits {
 // A line of the file that the loader reports as it is met, in file order.
 struct strandFileEvent {
     enum kind { position, scaled, vertexTen } what = position;
-    point3 point;   // position: the "pos" values; vertexTen: the first point of strand 10
+    ofVec3f point;  // position: the "pos" values; vertexTen: the first point of strand 10
     int value = 0;  // scaled: the integer
 };
 

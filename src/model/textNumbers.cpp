@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <system_error>
 
 namespace textnumbers {
@@ -27,7 +28,28 @@ void appendWith(std::string& out, float v, std::chars_format format, int precisi
 
 }  // namespace
 
-void appendFixed6(std::string& out, float v) { appendWith(out, v, std::chars_format::fixed, 6); }
+void appendFixed6(std::string& out, float v) {
+    // A float times 10^6 is exact in a double (24 + 14 bits), and rounding it to the nearest
+    // integer, ties to even, is what the stream's conversion does with the exact value. The
+    // general conversion is kept for values too large for that integer and for NaN.
+    const double d = double(v);
+    if (!(std::fabs(d) < 1.0e9)) {
+        appendWith(out, v, std::chars_format::fixed, 6);
+        return;
+    }
+    std::uint64_t n = std::uint64_t(std::fabs(std::nearbyint(d * 1.0e6)));
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    for (int digit = 0; digit < 6; ++digit, n /= 10) *--p = char('0' + n % 10);
+    *--p = '.';
+    do {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (std::signbit(d)) *--p = '-';
+    out.append(p, end);
+}
 
 void appendDefault(std::string& out, float v) { appendWith(out, v, std::chars_format::general, 6); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::string written(const point3& pos, const std::vector<strandPolyline3>& strands) {
+std::string written(const ofVec3f& pos, const std::vector<strandPolyline3>& strands) {
     std::ostringstream out;
     writeStrandFile(out, pos, strands);
     return out.str();
@@ -24,9 +25,9 @@ strandFileContent read(const std::string& text, const strandFileLimits& limits =
     return readStrandFile(in, limits);
 }
 
-bool samePoint(const point3& a, const point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool samePoint(const ofVec3f& a, const ofVec3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-const point3 kPos{2, 70, -61};
+const ofVec3f kPos(2, 70, -61);
 
 }  // namespace
 
@@ -43,6 +44,20 @@ TEST(TextNumbers, FixedSixDecimalsAndTheDefaultFormMatchTheStream) {
         textnumbers::appendDefault(plain, v);
         EXPECT_EQ(fixed, fixedStream.str()) << v;
         EXPECT_EQ(plain, defaultStream.str()) << v;
+    }
+    // Every magnitude the files meet, and the ties of the sixth decimal.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    for (int n = 0; n < 200000; ++n) {
+        std::uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (n % 2) v = float(int(b % 20000000) - 10000000) / 1024.0f;  // exact binary fractions, ties included
+        std::ostringstream fixedStream;
+        fixedStream << std::fixed << std::setprecision(6) << v;
+        std::string fixed;
+        textnumbers::appendFixed6(fixed, v);
+        ASSERT_EQ(fixed, fixedStream.str()) << b;
     }
 }
 
@@ -89,7 +104,7 @@ TEST(TextNumbers, ReadingFollowsTheRuntimeConversions) {
 TEST(StrandFileWrite, TheLayoutLineByLine) {
     EXPECT_EQ(written(kPos, {}), "pos\n2.000000 70.000000 -61.000000\nscaled\n0\nend");
     EXPECT_EQ(written(kPos, {{}}), "pos\n2.000000 70.000000 -61.000000\nscaled\n0\nnext\nend");
-    EXPECT_EQ(written({0.5f, -0.0f, 1e-7f}, {{{1, 2, 3}, {-4.5f, 0.25f, 100}}, {{7, 8, 9}}}),
+    EXPECT_EQ(written(ofVec3f(0.5f, -0.0f, 1e-7f), {{ofVec3f(1, 2, 3), ofVec3f(-4.5f, 0.25f, 100)}, {ofVec3f(7, 8, 9)}}),
               "pos\n0.500000 -0.000000 0.000000\nscaled\n0\n"
               "1.000000 2.000000 3.000000\n-4.500000 0.250000 100.000000\nnext\n"
               "7.000000 8.000000 9.000000\nnext\nend");
@@ -105,25 +120,25 @@ TEST(StrandFileRead, KeywordsAndTheirEdgeCases) {
     EXPECT_TRUE(f.refusal.empty());
     ASSERT_EQ(f.strands.size(), 3u);
     ASSERT_EQ(f.strands[0].size(), 2u);
-    EXPECT_TRUE(samePoint(f.strands[0][1], {2, 2, 2}));
+    EXPECT_TRUE(samePoint(f.strands[0][1], ofVec3f(2, 2, 2)));
     ASSERT_EQ(f.strands[1].size(), 1u);
-    EXPECT_TRUE(samePoint(f.strands[1][0], {3, 3, 3}));
+    EXPECT_TRUE(samePoint(f.strands[1][0], ofVec3f(3, 3, 3)));
     EXPECT_TRUE(f.strands[2].empty());  // a lone "next"
     ASSERT_EQ(f.events.size(), 3u);
     EXPECT_EQ(f.events[0].what, strandFileEvent::position);
-    EXPECT_TRUE(samePoint(f.events[0].point, {1, 2, 3}));
+    EXPECT_TRUE(samePoint(f.events[0].point, ofVec3f(1, 2, 3)));
     EXPECT_EQ(f.events[1].what, strandFileEvent::scaled);
     EXPECT_EQ(f.events[1].value, 5);
     EXPECT_EQ(f.events[2].what, strandFileEvent::position);
-    EXPECT_TRUE(samePoint(f.events[2].point, {-4, 5.5f, 6}));
+    EXPECT_TRUE(samePoint(f.events[2].point, ofVec3f(-4, 5.5f, 6)));
 }
 
 TEST(StrandFileRead, NumbersAreReadOneAfterAnotherAndTheRestIgnored) {
     const strandFileContent f = read("  1.5   -2 3e1 and more\nnext\r\n4 5 6 7\r\nnext\r\nend");
     EXPECT_TRUE(f.conversionError.empty());
     ASSERT_EQ(f.strands.size(), 2u);
-    EXPECT_TRUE(samePoint(f.strands[0][0], {1.5f, -2, 30}));
-    EXPECT_TRUE(samePoint(f.strands[1][0], {4, 5, 6}));
+    EXPECT_TRUE(samePoint(f.strands[0][0], ofVec3f(1.5f, -2, 30)));
+    EXPECT_TRUE(samePoint(f.strands[1][0], ofVec3f(4, 5, 6)));
 }
 
 TEST(StrandFileRead, TheEleventhStrandsFirstPointIsReportedOnce) {
@@ -133,7 +148,7 @@ TEST(StrandFileRead, TheEleventhStrandsFirstPointIsReportedOnce) {
     ASSERT_EQ(f.strands.size(), 12u);
     ASSERT_EQ(f.events.size(), 1u);
     EXPECT_EQ(f.events[0].what, strandFileEvent::vertexTen);
-    EXPECT_TRUE(samePoint(f.events[0].point, {10, 0.5f, 1}));
+    EXPECT_TRUE(samePoint(f.events[0].point, ofVec3f(10, 0.5f, 1)));
     EXPECT_TRUE(read("1 1 1\nnext\n").events.empty());
 }
 
@@ -188,8 +203,8 @@ TEST(StrandFileRoundTrip, WrittenStrandsReadBackAsWrittenAndRewriteToTheSameByte
     std::uniform_real_distribution<float> coord(-400.0f, 400.0f);
     std::vector<strandPolyline3> strands(60);
     for (std::size_t s = 0; s < strands.size(); ++s)
-        for (std::size_t p = 0; p < s % 7; ++p) strands[s].push_back({coord(rng), coord(rng), coord(rng)});
-    strands[3] = {{0.25f, -0.5f, 128.0f}, {1.0f / 64, 300.125f, -2}};  // exactly representable in six decimals
+        for (std::size_t p = 0; p < s % 7; ++p) strands[s].push_back(ofVec3f(coord(rng), coord(rng), coord(rng)));
+    strands[3] = {ofVec3f(0.25f, -0.5f, 128.0f), ofVec3f(1.0f / 64, 300.125f, -2)};  // exactly representable in six decimals
     const std::string text = written(kPos, strands);
     const strandFileContent back = read(text);
     ASSERT_TRUE(back.conversionError.empty());
