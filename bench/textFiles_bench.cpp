@@ -7,23 +7,13 @@
 #include <random>
 
 #include "fieldFile.h"
+#include "sampleField.h"
 #include "ofFileUtils.h"
 #include "scratchFolder.h"
 #include "strandFile.h"
 
 namespace {
 
-fieldGrid fullField() {
-    fieldGrid g(90, 67, 67, ofVec3f(0, 0, 0));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (ofVec3f& c : g.cells()) {
-        const int kind = int(rng() % 3);
-        if (kind == 1) c = ofVec3f(1, 1, 1);
-        if (kind == 2) c = ofVec3f(u(rng), u(rng), u(rng)).getNormalized();
-    }
-    return g;
-}
 
 std::vector<strandPolyline3> manyStrands() {
     std::mt19937 rng(9);
@@ -48,7 +38,7 @@ bool save(const std::string& path, const std::function<void(std::ostream&)>& pro
 
 void BM_SaveField(benchmark::State& state) {
     testsupport::scratchFolder dir;
-    const fieldGrid g = fullField();
+    const fieldGrid g = sampleFullField();
     for (auto _ : state) {
         if (!save(dir.file("field.txt"), [&](std::ostream& out) { writeFieldFile(out, 8, g); }))
             state.SkipWithError("the field was not saved");
@@ -58,7 +48,7 @@ BENCHMARK(BM_SaveField)->Unit(benchmark::kMillisecond);
 
 void BM_LoadField(benchmark::State& state) {
     testsupport::scratchFolder dir;
-    const fieldGrid g = fullField();
+    const fieldGrid g = sampleFullField();
     save(dir.file("field.txt"), [&](std::ostream& out) { writeFieldFile(out, 8, g); });
     for (auto _ : state) {
         std::ifstream in(dir.file("field.txt"), std::ios::binary);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fieldFile.h"
+#include "sampleField.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ fieldFileContent read(const std::string& text, const fieldFileExpectation& e) {
     return readFieldFile(in, e);
 }
 
-// A full field for 540 x 720 views: hull cells, empty cells and unit directions.
-fieldGrid fullField() {
-    fieldGrid g(90, 67, 67, ofVec3f(0, 0, 0));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (ofVec3f& c : g.cells()) {
-        const int kind = int(rng() % 3);
-        if (kind == 1) c = ofVec3f(1, 1, 1);
-        if (kind == 2) c = ofVec3f(u(rng), u(rng), u(rng)).getNormalized();
-    }
-    return g;
-}
 
 }  // namespace
 
@@ -55,7 +44,7 @@ TEST(FieldFileWrite, TheLayoutLineByLine) {
 }
 
 TEST(FieldFileWrite, AFullFieldForTheUsualViewsBeginsWithItsHeader) {
-    const std::string text = written(8, fullField());
+    const std::string text = written(8, sampleFullField());
     EXPECT_EQ(text.rfind("voxelScale\n8\nsize\n90 67 67\n", 0), 0u);
     EXPECT_EQ(text.substr(text.size() - 11), "\nnext_i\nend");
 }
@@ -189,7 +178,7 @@ TEST(FieldFileRead, TruncatedAndCorruptedFiles) {
 }
 
 TEST(FieldFileRoundTrip, AFullFieldReadsBackCellForCellAsWritten) {
-    const fieldGrid g = fullField();
+    const fieldGrid g = sampleFullField();
     const std::string text = written(8, g);
     const fieldFileContent back = read(text, views(540, 720));
     ASSERT_TRUE(back.refusal.empty()) << back.refusal;
