@@ -57,7 +57,7 @@ struct fieldFileContent {
 struct fieldFileExpectation {
     int width = 0, height = 0;  // W, H of the views
     float voxelScale = 8;       // the current one, used when the file has none
-    std::size_t maxCells = 64u * 1024u * 1024u;
+    std::size_t maxCells = 16u * 1024u * 1024u;
 };
 
 // Reads to the end of the stream (or to the first conversion failure or refusal). A shape
