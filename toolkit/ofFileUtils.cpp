@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
 
 namespace fs = std::filesystem;
 
@@ -143,9 +146,44 @@ bool failWith(std::string* error, const std::string& what) {
     return false;
 }
 
-}  // namespace
+// A stream buffer over a file descriptor: 64 KiB at a time, the first failure kept with its
+// errno so the caller can say why.
+class fdStreamBuf : public std::streambuf {
+public:
+    explicit fdStreamBuf(int fd) : fd(fd) { setp(buffer, buffer + sizeof buffer); }
+    bool failed() const { return failedErrno != 0; }
+    int failure() const { return failedErrno; }
+    bool drain() {
+        const std::size_t n = std::size_t(pptr() - pbase());
+        setp(buffer, buffer + sizeof buffer);
+        if (failed()) return false;
+        if (n > 0 && !writeAll(fd, buffer, n)) {
+            failedErrno = errno ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
 
-bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    int fd;
+    int failedErrno = 0;
+    char buffer[1 << 16];
+};
+
+// The temporary file beside the target, filled by `body`, flushed, closed and renamed into
+// place; removed again on any failure.
+bool writeAtomically(const std::string& path, const std::function<bool(int)>& body, std::string* error) {
     std::error_code ec;
     // The rename goes beside the real file, so a link keeps pointing at it.
     fs::path target = fs::weakly_canonical(fs::path(path), ec);
@@ -156,7 +194,7 @@ bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_
         // Not a file that a rename may replace: write into it directly.
         int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return failWith(error, "cannot open " + target.string());
-        bool ok = writeAll(fd, data, size);
+        bool ok = body(fd);
         int saved = errno;
         if (::close(fd) != 0 && ok) return failWith(error, "cannot close " + target.string());
         errno = saved;
@@ -168,7 +206,7 @@ bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
     if (fd < 0) return failWith(error, "cannot create " + temp);
     if (exists) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, data, size);
+    bool ok = body(fd);
     std::string what = "cannot write " + temp;
     if (ok && ::fsync(fd) != 0) {
         ok = false;
@@ -191,4 +229,28 @@ bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_
         return failWith(error, what);
     }
     return true;
+}
+
+}  // namespace
+
+bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    return writeAtomically(path, [&](int fd) { return writeAll(fd, data, size); }, error);
+}
+
+bool ofWriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& produce,
+                           std::string* error) {
+    return writeAtomically(
+        path,
+        [&](int fd) {
+            fdStreamBuf sink(fd);
+            std::ostream out(&sink);
+            produce(out);
+            out.flush();
+            if (sink.failed() || !out) {
+                errno = sink.failed() ? sink.failure() : EIO;
+                return false;
+            }
+            return true;
+        },
+        error);
 }

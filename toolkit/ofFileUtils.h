@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ std::string ofGetExecutableDirectory();
 // regular file (a device such as /dev/full) is written directly, with the same checks.
 // On failure returns false with the reason in `error`, and the temporary file is removed.
 bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+// The same for a text written piece by piece into `out`, which goes to the temporary file in
+// chunks (no copy of the whole text in memory); a write that fails fails the save.
+bool ofWriteFileAtomically(const std::string& path, const std::function<void(std::ostream& out)>& produce,
+                           std::string* error = nullptr);
 
 namespace ofFilePath {
 std::string getFileName(const std::string& path);        // last component

@@ -4,18 +4,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "chosenName.h"
 #include "ofApp.h"
 
 namespace {
 
-bool endsWithTxt(const std::string& name) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
-}
-
 // The marker is an empty file; a chosen name without the exact ".txt" suffix gets it.
 bool createMarker(const ofFileDialogResult& result) {
-    std::string path = result.getPath();
-    if (!endsWithTxt(result.getName())) path += ".txt";
+    const std::string path = pathWithSuffix(result.getPath(), result.getName(), ".txt");
     std::ofstream marker(path, std::ios::out | std::ios::trunc);
     return marker.is_open();
 }

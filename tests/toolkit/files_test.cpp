@@ -202,3 +202,27 @@ TEST_F(DataPath, WorkingDirectoryChangesDoNotMoveTheDefaultRoot) {
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_EQ(after, before);
 }
+
+TEST(AtomicStreamWrite, TheProducedTextReplacesTheFileWholeAndAFailedWriteLeavesItAsItWas) {
+    const std::string dir = freshDir("atomic_stream");
+    const std::string path = dir + "/out.txt";
+    std::ofstream(path) << "earlier";
+    // More than one buffer's worth, so the text reaches the file in several pieces.
+    std::string expected;
+    for (int n = 0; n < 20000; ++n) expected += "line " + std::to_string(n) + "\n";
+    std::string why;
+    ASSERT_TRUE(ofWriteFileAtomically(path, [&](std::ostream& out) { out << expected; }, &why)) << why;
+    std::ifstream in(path, std::ios::binary);
+    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, expected);
+
+    // A folder that is missing: nothing is created, the reason is given.
+    EXPECT_FALSE(ofWriteFileAtomically(dir + "/missing/out.txt", [](std::ostream& out) { out << "x"; }, &why));
+    EXPECT_EQ(why.rfind("cannot create ", 0), 0u) << why;
+    // A device that takes no bytes: the write fails and is reported as such.
+    EXPECT_FALSE(ofWriteFileAtomically("/dev/full", [&](std::ostream& out) { out << expected; }, &why));
+    EXPECT_EQ(why.rfind("cannot write /dev/full", 0), 0u) << why;
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename() != "out.txt";
+    EXPECT_EQ(entries, 0u);
+}
