@@ -12,6 +12,7 @@
 #include "hairShellField.h"
 #include "imageHelpers.h"
 #include "scratchFolder.h"
+#include "subjectProject.h"
 
 namespace {
 
@@ -100,6 +101,47 @@ TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
     m.verticesSlider = 0;  // no strands and no root boxes
     const ofImage none = shot("strands_vertices_zero.png");
     EXPECT_LT(changedInMiddle(headOnly, none), changedInMiddle(headOnly, cut));
+
+    // The field slices through the middle depth and the middle column, without the head (the
+    // column slice is seen edge-on from the front camera).
+    m.showModel = false;
+    m.sectionGrid = m.tensorField.nj() / 2;
+    m.showTensorFieldZ = true;
+    const ofImage sliceZ = shot("field_slice_z.png");
+    EXPECT_GT(changedInMiddle(none, sliceZ), 5000);
+    m.showTensorFieldZ = false;
+    m.showTensorFieldX = true;
+    const ofImage sliceX = shot("field_slice_x.png");
+    EXPECT_GT(changedInMiddle(none, sliceX), 5000);
+}
+
+// The true strands of a synthetic subject, loaded through "Load Strands 3D", over the head.
+TEST_F(AppStrandScreen, TrueStrandsOfTheSyntheticSubjectLoadIntoTheScreen) {
+    testsupport::scratchFolder project;
+    subjectOptions o;
+    o.folder = project.path();
+    o.dataFolder = DATA_DIR;
+    o.hair.style = hairStyle::shoulderLengthParted;
+    o.hair.strands = 1500;
+    subject s;
+    std::string error;
+    ASSERT_TRUE(buildSubject(o, s, error)) << error;
+    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
+
+    toMainScreen();
+    clickControl(app->modelModeButton);
+    ASSERT_EQ(app->imageState, ofApp::modelScreen);
+    hairModel& m = app->model;
+    m.showModel = true;
+    m.showVisualHull = false;
+    const ofImage headOnly = shot("true_strands_none.png");
+    dialogs->push(project.file("truth/strands.txt"));
+    clickControl(m.loadStrandsButton);
+    ASSERT_EQ(m.strands.size(), s.hair.strands.size());
+    EXPECT_EQ(m.strandMeshes.size(), m.strands.size());
+    m.scoreFilterSlider = 1.1f;  // every strand whole
+    const ofImage loaded = shot("true_strands_loaded.png");
+    EXPECT_GT(changedInMiddle(headOnly, loaded), 20000);
 }
 
 }  // namespace
