@@ -79,12 +79,7 @@ class FieldReconstruction : public testing::TestWithParam<styleBounds> {};
 TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
     const styleBounds bounds = GetParam();
     scratchFolder dir;
-    subjectOptions o;
-    o.folder = dir.path();
-    o.dataFolder = DATA_DIR;
-    o.hair.style = bounds.style;
-    o.hair.strands = 2000;  // enough hair to fill the silhouettes; fewer keeps the test quick
-    o.hair.seed = 7;
+    const subjectOptions o = subjectrun::endToEndSubject(dir.path(), bounds.style);
     subject s;
     subjectrun::inDataParent cwd;
     ASSERT_TRUE(cwd.ok);

@@ -39,12 +39,7 @@ class StrandReconstruction : public testing::TestWithParam<styleFloors> {};
 TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
     const styleFloors floors = GetParam();
     scratchFolder dir;
-    subjectOptions o;
-    o.folder = dir.path();
-    o.dataFolder = DATA_DIR;
-    o.hair.style = floors.style;
-    o.hair.strands = 2000;  // enough hair to fill the silhouettes; fewer keeps the test quick
-    o.hair.seed = 7;
+    const subjectOptions o = subjectrun::endToEndSubject(dir.path(), floors.style);
     subject s;
     subjectrun::inDataParent cwd;
     ASSERT_TRUE(cwd.ok);

@@ -31,6 +31,18 @@ private:
     std::string previous;
 };
 
+// The subject the end-to-end tests run on: the female head with 2,000 strands of `style`,
+// enough hair to fill the silhouettes while the tests stay quick, written into `folder`.
+inline subjectOptions endToEndSubject(const std::string& folder, hairStyle style) {
+    subjectOptions o;
+    o.folder = folder;
+    o.dataFolder = DATA_DIR;
+    o.hair.style = style;
+    o.hair.strands = 2000;
+    o.hair.seed = 7;
+    return o;
+}
+
 // Builds and writes the subject into `folder`, loads it as a project into `h`, waits for the
 // analysis of all eight views and presses "Model Mode". The console of it all goes to
 // `console`. Fails the calling test (fatally) where a step does not succeed.
