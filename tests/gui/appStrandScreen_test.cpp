@@ -144,4 +144,41 @@ TEST_F(AppStrandScreen, TrueStrandsOfTheSyntheticSubjectLoadIntoTheScreen) {
     EXPECT_GT(changedInMiddle(headOnly, loaded), 20000);
 }
 
+// The triangulated face landmarks (red) and, after "Shape Matching", the fitted template
+// landmarks (blue) over the head, from the synthetic subject's landmark files.
+TEST_F(AppStrandScreen, TriangulatedAndFittedLandmarksOverTheHead) {
+    testsupport::scratchFolder project;
+    subjectOptions o;
+    o.folder = project.path();
+    o.dataFolder = DATA_DIR;
+    o.hair.strands = 300;
+    subject s;
+    std::string error;
+    ASSERT_TRUE(buildSubject(o, s, error)) << error;
+    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
+    // Copy the female template into the working folder, where "Shape Matching" opens it.
+    std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "landmark3d_female.txt",
+                               folder / "landmark3d_female.txt", std::filesystem::copy_options::overwrite_existing);
+
+    toMainScreen();
+    app->projectFolder = project.path() + "/";
+    app->lastImageWidth = 540;
+    app->lastImageHeight = 720;
+    clickControl(app->modelModeButton);
+    ASSERT_EQ(app->imageState, ofApp::modelScreen);
+    hairModel& m = app->model;
+    m.showModel = true;
+    m.showVisualHull = false;
+    m.showAllImages = false;
+    const ofImage headOnly = shot("landmarks_none.png");
+    clickControl(m.faceLandmarkButton);
+    ASSERT_TRUE(m.landmarksReady);
+    const ofImage triangulated = shot("landmarks_triangulated.png");
+    EXPECT_GT(changedInMiddle(headOnly, triangulated), 500);
+    clickControl(m.shapeMatchingButton);
+    ASSERT_TRUE(m.shapeMatched);
+    const ofImage fitted = shot("landmarks_fitted.png");
+    EXPECT_GT(changedInMiddle(triangulated, fitted), 100);
+}
+
 }  // namespace
