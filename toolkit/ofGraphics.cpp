@@ -1,4 +1,5 @@
 #include "ofGraphics.h"
+#include "ofMesh.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -114,20 +115,10 @@ void drawFilledShape(const std::vector<ofVec3f>& pts) {
 }
 
 void boxFaces(float x, float y, float z, float h) {
-    // Six faces with outward normals, counter-clockwise seen from outside.
-    static const float n[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-    static const float v[6][4][3] = {
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
-        {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
-        {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},
-        {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-    };
     glBegin(GL_QUADS);
-    for (int f = 0; f < 6; ++f) {
-        glNormal3fv(n[f]);
-        for (int k = 0; k < 4; ++k) glVertex3f(x + v[f][k][0] * h, y + v[f][k][1] * h, z + v[f][k][2] * h);
+    for (const ofBoxFace& f : ofBoxFaces) {
+        glNormal3fv(f.normal);
+        for (const auto& k : f.corner) glVertex3f(x + k[0] * h, y + k[1] * h, z + k[2] * h);
     }
     glEnd();
 }

@@ -131,3 +131,11 @@ private:
     std::vector<unsigned int> indices;
     bool useColors = true, useNormals = true, useTextures = true, useIndices = true;
 };
+
+// The cube of half edge 1 about the origin: each face's outward normal and its four corners,
+// counter-clockwise seen from outside. Shared by the immediate-mode box and by meshes of boxes.
+struct ofBoxFace {
+    float normal[3];
+    float corner[4][3];
+};
+extern const ofBoxFace ofBoxFaces[6];

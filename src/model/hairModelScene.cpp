@@ -35,19 +35,10 @@ public:
 
 private:
     void addFaces(const ofVec3f& c, float h, const ofFloatColor& colour) {
-        static const float n[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-        static const float v[6][4][3] = {
-            {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
-            {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-            {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
-            {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-            {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},
-            {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-        };
-        for (int f = 0; f < 6; ++f)
-            for (int q = 0; q < 4; ++q) {
-                mesh.addVertex(ofVec3f(c.x + v[f][q][0] * h, c.y + v[f][q][1] * h, c.z + v[f][q][2] * h));
-                mesh.addNormal(ofVec3f(n[f][0], n[f][1], n[f][2]));
+        for (const ofBoxFace& f : ofBoxFaces)
+            for (const auto& k : f.corner) {
+                mesh.addVertex(ofVec3f(c.x + k[0] * h, c.y + k[1] * h, c.z + k[2] * h));
+                mesh.addNormal(ofVec3f(f.normal[0], f.normal[1], f.normal[2]));
                 mesh.addColor(colour);
             }
     }

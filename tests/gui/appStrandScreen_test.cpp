@@ -18,6 +18,18 @@ namespace {
 
 using namespace appGui;
 
+// Builds a synthetic subject of `strands` strands and writes its project into `folder`.
+void writeSubject(const std::string& folder, hairStyle style, int strands, subject& s) {
+    subjectOptions o;
+    o.folder = folder;
+    o.dataFolder = DATA_DIR;
+    o.hair.style = style;
+    o.hair.strands = strands;
+    std::string error;
+    ASSERT_TRUE(buildSubject(o, s, error)) << error;
+    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
+}
+
 class AppStrandScreen : public AppWindowTest {
 protected:
     AppStrandScreen() : AppWindowTest("app_strand_screen") {}
@@ -118,15 +130,9 @@ TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
 // The true strands of a synthetic subject, loaded through "Load Strands 3D", over the head.
 TEST_F(AppStrandScreen, TrueStrandsOfTheSyntheticSubjectLoadIntoTheScreen) {
     testsupport::scratchFolder project;
-    subjectOptions o;
-    o.folder = project.path();
-    o.dataFolder = DATA_DIR;
-    o.hair.style = hairStyle::shoulderLengthParted;
-    o.hair.strands = 1500;
     subject s;
-    std::string error;
-    ASSERT_TRUE(buildSubject(o, s, error)) << error;
-    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
+    writeSubject(project.path(), hairStyle::shoulderLengthParted, 1500, s);
+    if (HasFatalFailure()) return;
 
     toMainScreen();
     clickControl(app->modelModeButton);
@@ -148,14 +154,9 @@ TEST_F(AppStrandScreen, TrueStrandsOfTheSyntheticSubjectLoadIntoTheScreen) {
 // landmarks (blue) over the head, from the synthetic subject's landmark files.
 TEST_F(AppStrandScreen, TriangulatedAndFittedLandmarksOverTheHead) {
     testsupport::scratchFolder project;
-    subjectOptions o;
-    o.folder = project.path();
-    o.dataFolder = DATA_DIR;
-    o.hair.strands = 300;
     subject s;
-    std::string error;
-    ASSERT_TRUE(buildSubject(o, s, error)) << error;
-    ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
+    writeSubject(project.path(), subjectOptions().hair.style, 300, s);
+    if (HasFatalFailure()) return;
     // Copy the female template into the working folder, where "Shape Matching" opens it.
     std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "landmark3d_female.txt",
                                folder / "landmark3d_female.txt", std::filesystem::copy_options::overwrite_existing);
