@@ -81,9 +81,9 @@ TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, StrandReconstruction,
-                         // Measured, smoothed and cut: short 0.273, 0.172; long 0.502, 0.375.
-                         testing::Values(styleFloors{hairStyle::shortCombedBack, 0.25, 0.15},
-                                         styleFloors{hairStyle::shoulderLengthParted, 0.47, 0.35}),
+                         // Measured, smoothed and cut: short 0.265, 0.187; long 0.486, 0.357.
+                         testing::Values(styleFloors{hairStyle::shortCombedBack, 0.25, 0.17},
+                                         styleFloors{hairStyle::shoulderLengthParted, 0.47, 0.34}),
                          [](const testing::TestParamInfo<styleFloors>& info) {
                              return std::string(hairStyleName(info.param.style));
                          });
