@@ -176,9 +176,9 @@ TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, FieldReconstruction,
-                         // Measured: short 0.642, 0.590, 0.126; long 0.817, 0.500, 0.404.
-                         testing::Values(styleBounds{hairStyle::shortCombedBack, 0.62, 0.61, 0.11},
-                                         styleBounds{hairStyle::shoulderLengthParted, 0.80, 0.52, 0.38}),
+                         // Measured: short 0.642, 0.590, 0.148; long 0.817, 0.500, 0.485.
+                         testing::Values(styleBounds{hairStyle::shortCombedBack, 0.62, 0.61, 0.13},
+                                         styleBounds{hairStyle::shoulderLengthParted, 0.80, 0.52, 0.46}),
                          [](const testing::TestParamInfo<styleBounds>& info) {
                              return std::string(hairStyleName(info.param.style));
                          });
