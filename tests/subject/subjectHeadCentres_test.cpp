@@ -43,19 +43,18 @@ protected:
     void SetUp() override {
         path = folder.file("model.obj");
         testsupport::writeTextFile(path, kModel);
+        headPlacement placement;
+        placement.scale = kScale;
+        placement.position = kPosition;
+        std::string error;
+        ASSERT_TRUE(loadPlacedHead(path, "", placement, head, error)) << error;
     }
     testsupport::scratchFolder folder;
     std::string path;
+    placedHead head;
 };
 
 TEST_F(SubjectHeadCentres, TheHeadSitsOnTheDistinctCornersAndTheScalpOnAllCorners) {
-    headPlacement placement;
-    placement.scale = kScale;
-    placement.position = kPosition;
-    placedHead head;
-    std::string error;
-    ASSERT_TRUE(loadPlacedHead(path, "", placement, head, error)) << error;
-
     const v3 c0{5, 2, 0}, cg{42.0f / 9, 24.0f / 9, 0};
     const auto place = [](v3 p, v3 centre) { return (p - centre) * kScale + kPosition; };
     const std::vector<v3> headModel = {{0, 0, 5}, {0, 6, 5}, {6, 0, 5}};
@@ -79,12 +78,6 @@ TEST_F(SubjectHeadCentres, TheCentreOfTheHeadIsTheModelLoadersMeshZeroCentroid) 
     ASSERT_GE(loader.getMeshCount(), 2u);
     const ofVec3f c0 = loader.getMesh(0).getCentroid();
     EXPECT_EQ(loader.getMesh(0).getNumVertices(), 6u);
-    headPlacement placement;
-    placement.scale = kScale;
-    placement.position = kPosition;
-    placedHead head;
-    std::string error;
-    ASSERT_TRUE(loadPlacedHead(path, "", placement, head, error)) << error;
     const ofMesh mesh1 = loader.getMesh(1);
     ASSERT_EQ(mesh1.getNumVertices(), head.headPoints.size());
     for (std::size_t i = 0; i < head.headPoints.size(); ++i) {
