@@ -60,9 +60,7 @@ struct benchSubject {
                 for (int x = 0; x < W; ++x) {
                     const size_t i = size_t(y) * size_t(W) + size_t(x);
                     if (!r.hairMask[i] || r.hairDirection[i] < 0) continue;
-                    // Level a reads back as 95.625 - 5.625 a degrees.
-                    const int level = int(std::lround((95.625 - r.hairDirection[i]) / 5.625 + 64)) % 32;
-                    views.set(x, y, v, argmaxOrientation(level), 200);
+                    views.set(x, y, v, argmaxOrientation(argmaxIndexOf(r.hairDirection[i])), 200);
                 }
         }
         const v3 P{centre.x, centre.y, centre.z};

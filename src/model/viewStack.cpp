@@ -36,15 +36,12 @@ inline void storedDirection(float t, float& c, float& s) {
         s = L.downS;
         return;
     }
-    // Level a has the angle (33 - a) 5.625 - 90; use its made direction when t is exactly it.
-    const float slot = (t + 90.0f) / 5.625f;
-    if (slot >= 1.5f && slot < 33.5f) {
-        const int a = 33 - int(slot + 0.5f);
-        if (a >= 0 && a < 32 && L.angle[a] == t && std::signbit(L.angle[a]) == std::signbit(t)) {
-            c = L.c[a];
-            s = L.s[a];
-            return;
-        }
+    // Use a level's made direction when t is exactly its angle.
+    const int a = argmaxIndexOf(t);
+    if (a >= 0 && L.angle[a] == t && std::signbit(L.angle[a]) == std::signbit(t)) {
+        c = L.c[a];
+        s = L.s[a];
+        return;
     }
     angleDirection(t, c, s);
 }

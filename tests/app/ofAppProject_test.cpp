@@ -216,7 +216,7 @@ TEST_F(ProjectTest, EverySlotRoundTripsAndTheOrientConfIsRebuilt) {
     EXPECT_TRUE(samePixels(r.getSegmented(), v.getSegmented()));
     EXPECT_TRUE(samePixels(r.getEdited(), v.getEdited()));
     EXPECT_TRUE(samePixels(r.getOrientation(), v.getOrientation()));
-    EXPECT_EQ(r.getOrientationAt(2, 2), 5.625f);
+    EXPECT_EQ(r.getOrientationAt(2, 2), -5.625f);
     EXPECT_EQ(r.getConfidenceAt(2, 2), 128.0f);
     ofImage product = r.getFullImage(8);
     ASSERT_EQ(product.getWidth(), 5);
@@ -616,10 +616,10 @@ TEST_F(InspectorTest, ValuesComeFromTheAnalysisImages) {
         ofColor colour;
     };
     const std::vector<Expect> expected = {
-        {5.625f, 200, ofColor(10, 20, 30)},
-        {-78.75f, 0, ofColor(250, 0, 5)},
-        {95.625f, 255, ofColor(0, 0, 0)},
-        {95.625f, 17, ofColor(1, 2, 3)},
+        {-5.625f, 200, ofColor(10, 20, 30)},
+        {-90.0f, 0, ofColor(250, 0, 5)},
+        {84.375f, 255, ofColor(0, 0, 0)},
+        {84.375f, 17, ofColor(1, 2, 3)},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("pixel " + std::to_string(i));
@@ -634,25 +634,25 @@ TEST_F(InspectorTest, ValuesComeFromTheAnalysisImages) {
         EXPECT_NEAR(std::hypot(dx, dy), 1.0f, 1e-6f);
         EXPECT_NEAR(std::atan2(-dy, dx), expected[i].orientation * degToRad, 1e-6f);
     }
-    // Argmax 16: 5.625 degrees above the horizontal, rising to the right on the screen.
+    // Argmax 16: 5.625 degrees below the horizontal, falling to the right on the screen.
     app.mouseMoved(570, 200);
     EXPECT_GT(app.inspectDirection[0], 0.99f);
-    EXPECT_LT(app.inspectDirection[1], 0.0f);
-    EXPECT_NEAR(app.inspectDirection[1], -0.0980171f, 1e-6f);
-    // Argmax 31: -78.75 degrees, pointing down to the right on the screen.
+    EXPECT_GT(app.inspectDirection[1], 0.0f);
+    EXPECT_NEAR(app.inspectDirection[1], 0.0980171f, 1e-6f);
+    // Argmax 31: -90 degrees, straight down on the screen.
     app.mouseMoved(571, 200);
-    EXPECT_GT(app.inspectDirection[0], 0.0f);
-    EXPECT_GT(app.inspectDirection[1], 0.98f);
+    EXPECT_NEAR(app.inspectDirection[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(app.inspectDirection[1], 1.0f, 1e-6f);
 }
 
 TEST_F(InspectorTest, BeforeAnyAnalysisTheWhitePixelValuesAreShown) {
     app.mouseMoved(800, 500);
     EXPECT_EQ(app.inspectPixel[0], 230);
     EXPECT_EQ(app.inspectPixel[1], 300);
-    EXPECT_EQ(app.inspectOrientation, -1338.75f);
+    EXPECT_EQ(app.inspectOrientation, -1350.0f);
     EXPECT_EQ(app.inspectConfidence, 255.0f);
     EXPECT_EQ(app.inspectColor, white);
-    EXPECT_EQ(ofToString(app.inspectOrientation, 6), "-1338.750000");
+    EXPECT_EQ(ofToString(app.inspectOrientation, 6), "-1350.000000");
     EXPECT_EQ(ofToString(app.inspectConfidence, 6), "255.000000");
 }
 
@@ -662,11 +662,11 @@ TEST_F(InspectorTest, ALookUpOutsideItsOwnImageGivesTheWhitePixelValue) {
     app.views[0]->setConfidence(solidImage(540, 720, ofColor(50)));
     app.views[0]->setOrientation(solidImage(10, 10, ofColor(5, 6, 7)));
     app.mouseMoved(570 + 100, 200 + 100);
-    EXPECT_EQ(app.inspectOrientation, -1338.75f);
+    EXPECT_EQ(app.inspectOrientation, -1350.0f);
     EXPECT_EQ(app.inspectConfidence, 50.0f);
     EXPECT_EQ(app.inspectColor, white);
     app.mouseMoved(570 + 9, 200 + 9);
-    EXPECT_EQ(app.inspectOrientation, 5.625f);
+    EXPECT_EQ(app.inspectOrientation, -5.625f);
     EXPECT_EQ(app.inspectColor, ofColor(5, 6, 7));
 }
 
@@ -698,7 +698,7 @@ TEST_F(InspectorTest, ThePointerIsIgnoredUnlessTheEnlargedViewIsShown) {
     }
     app.imageState = ofApp::mainScreen;
     app.mouseMoved(570, 200);
-    EXPECT_EQ(app.inspectOrientation, 5.625f);
+    EXPECT_EQ(app.inspectOrientation, -5.625f);
 }
 
 }  // namespace

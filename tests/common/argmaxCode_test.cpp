@@ -1,6 +1,8 @@
 // The Argmax image's code: index to direction, the "no orientation" pixel and its test.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "argmaxCode.h"
 
 namespace {
@@ -10,9 +12,25 @@ TEST(ArgmaxCode, IndexToDirection) {
         int red;
         float degrees;
     };
-    // Index k stands for (33 - k) * 5.625 - 90 degrees: 90 + 5.625 at index 0, 5.625 steps down.
-    const Case cases[] = {{0, 95.625f}, {1, 90.0f}, {17, 0.0f}, {16, 5.625f}, {31, -78.75f}, {33, -90.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(argmaxOrientation(c.red), c.degrees) << "index " << c.red;
+    // Index k stands for (31 - k) * 5.625 - 90 degrees: 90 - 5.625 at index 0, 5.625 steps
+    // down to -90 at index 31; horizontal hair is index 15. Exact in single precision.
+    const Case cases[] = {{0, 84.375f}, {1, 78.75f}, {15, 0.0f}, {16, -5.625f}, {31, -90.0f}, {255, -1350.0f}};
+    for (const Case& c : cases) EXPECT_EQ(argmaxOrientation(c.red), c.degrees) << "index " << c.red;
+}
+
+TEST(ArgmaxCode, NearestIndexOfADirection) {
+    struct Case {
+        double degrees;
+        int index;
+    };
+    const Case cases[] = {
+        {0, 15},        {-90, 31},     {90, 31},   {84.375, 0}, {87, 0},     {88, 31},  {-5.625, 16},
+        {-2.9, 16},     {-2.7, 15},    {180, 15},  {-180, 15},  {264.375, 0}, {45, 7},  {-45, 23},
+        {1e9, -1},      {-1e9, -1},    {std::nan(""), -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(argmaxIndexOf(c.degrees), c.index) << c.degrees;
+    // Every index's own direction leads back to it.
+    for (int k = 0; k < argmaxIndexCount; ++k) EXPECT_EQ(argmaxIndexOf(argmaxOrientation(k)), k) << k;
 }
 
 TEST(ArgmaxCode, DirectionsAreOneStepApartOverTheWholeRange) {

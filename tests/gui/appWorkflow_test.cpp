@@ -84,7 +84,7 @@ TEST_F(AppWorkflow, photosDisplayModesAndTheEnlargedViewWithItsInspector) {
     EXPECT_EQ(app->inspectPixel[0], 251);
     EXPECT_EQ(app->inspectPixel[1], 300);
     // No analysis yet: the white-pixel values.
-    EXPECT_FLOAT_EQ(app->inspectOrientation, -1338.75f);
+    EXPECT_FLOAT_EQ(app->inspectOrientation, -1350.0f);
     EXPECT_FLOAT_EQ(app->inspectConfidence, 255.0f);
     ASSERT_TRUE(ofTest::grabToPng(artifact("app_enlarged_view.png")));
     grab = grabWindow();

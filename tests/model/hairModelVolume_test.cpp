@@ -49,9 +49,9 @@ TEST(hairModelVolume, BuffersFromViewsOfAnySize) {
     const float* o = f.model.getViewOrientation();
     const std::uint8_t* c = f.model.getViewConfidence();
     auto at = [](int v, int x, int y) { return (size_t(v) * 80 + y) * 64 + x; };
-    EXPECT_EQ(o[at(0, 10, 10)], 95.625f - 3 * 5.625f);
+    EXPECT_EQ(o[at(0, 10, 10)], 84.375f - 3 * 5.625f);
     EXPECT_EQ(c[at(0, 10, 10)], 200);
-    EXPECT_EQ(o[at(6, 39, 79)], 95.625f - 3 * 5.625f);
+    EXPECT_EQ(o[at(6, 39, 79)], 84.375f - 3 * 5.625f);
     EXPECT_EQ(o[at(6, 40, 0)], -1000.0f);
     EXPECT_EQ(c[at(6, 63, 79)], 0);
     EXPECT_EQ(o[at(7, 0, 0)], -1000.0f);

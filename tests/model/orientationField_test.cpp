@@ -166,9 +166,10 @@ struct fusionFixture {
         // centre (o.z = 0, o.y = -40), and the head-surface step does not reach it.
         set.centre = ofVec3f(0, 40, 0);
     }
-    void hair(int v, int level) {
+    // Hair of one direction (degrees, y up) over the middle of view v.
+    void hair(int v, float degrees) {
         for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 30; ++x) views.set(x, y, v, argmaxOrientation(level), 200);
+            for (int x = 10; x < 30; ++x) views.set(x, y, v, degrees, 200);
     }
     ofVec3f run() {
         fuseViews(field, marks, frame, views.stack(), head, set, log, 2);
@@ -178,7 +179,7 @@ struct fusionFixture {
 
 TEST(fuseViews, OneViewKeepsTheHullValueAndMarksIt) {
     fusionFixture f;
-    f.hair(0, 1);
+    f.hair(0, 90.0f);
     EXPECT_EQ(f.run(), kOne);
     EXPECT_EQ(f.marks.at(2, 2, 2), ofVec3f(4, 0, 0));
     EXPECT_EQ(f.marks.at(1, 1, 1), kZero);  // not a surface cell seen by any view... border
@@ -186,8 +187,8 @@ TEST(fuseViews, OneViewKeepsTheHullValueAndMarksIt) {
 
 TEST(fuseViews, TwoNeighbouringViewsIntersectTheirPlanes) {
     fusionFixture f;
-    f.hair(0, 1);  // vertical hair in both: the planes meet in the vertical
-    f.hair(7, 1);
+    f.hair(0, 90.0f);  // vertical hair in both: the planes meet in the vertical
+    f.hair(7, 90.0f);
     const ofVec3f v = f.run();
     EXPECT_NEAR(std::fabs(v.y), 1.0f, 1e-6);
     EXPECT_NEAR(v.x, 0.0f, 1e-6);
@@ -196,24 +197,24 @@ TEST(fuseViews, TwoNeighbouringViewsIntersectTheirPlanes) {
 
 TEST(fuseViews, TwoViewsThatAreNotNeighboursLeaveTheCell) {
     fusionFixture f;
-    f.hair(0, 1);
-    f.hair(4, 1);
+    f.hair(0, 90.0f);
+    f.hair(4, 90.0f);
     EXPECT_EQ(f.run(), kOne);
     EXPECT_EQ(f.marks.at(2, 2, 2), ofVec3f(4, 0, 100));
 }
 
 TEST(fuseViews, ParallelPlanesEmptyTheCell) {
     fusionFixture f;
-    f.hair(0, 17);  // level hair in the front and front-right views: one plane
-    f.hair(7, 17);
+    f.hair(0, 0.0f);  // level hair in the front and front-right views: one plane
+    f.hair(7, 0.0f);
     EXPECT_EQ(f.run(), kZero);
 }
 
 TEST(fuseViews, ThreeViewsTakeTheSmallestEigenvectorAndPrintTheSelectedCell) {
     fusionFixture f;
-    f.hair(0, 1);
-    f.hair(1, 1);
-    f.hair(7, 8);  // 50.625 degrees: points up the image, so it is used turned down
+    f.hair(0, 90.0f);
+    f.hair(1, 90.0f);
+    f.hair(7, 50.625f);  // 50.625 degrees: points up the image, so it is used turned down
     f.set.gridX = 2;
     f.set.gridY = 2;
     f.set.gridZ = 2;
@@ -254,8 +255,8 @@ TEST(fuseViews, ThreeViewsTakeTheSmallestEigenvectorAndPrintTheSelectedCell) {
 TEST(fuseViews, ViewBehindTheCentreNeverCounts) {
     fusionFixture f;
     f.set.centre = ofVec3f(0, 0, -30);  // the cell is in front of it for view 0, behind for view 4
-    f.hair(0, 1);
-    f.hair(4, 1);
+    f.hair(0, 90.0f);
+    f.hair(4, 90.0f);
     f.run();
     EXPECT_EQ(f.marks.at(2, 2, 2), ofVec3f(4, 0, 0));
 }
@@ -270,8 +271,8 @@ TEST(fuseViews, HeadSurfaceTakesTheNormalWithinTwoCells) {
     for (const tableCase& c : cases) {
         SCOPED_TRACE(c.planeY);
         fusionFixture f;
-        f.hair(0, 1);
-        f.hair(7, 1);
+        f.hair(0, 90.0f);
+        f.hair(7, 90.0f);
         f.set.rootAngle = c.rootAngle;
         f.head.modelLoaded = true;
         f.head.modelOrigin = ofVec3f(0, -100, 0);
@@ -294,8 +295,8 @@ TEST(fuseViews, WithoutAHeadCellsNearTheCentreTakeTheRadialDirection) {
     for (float dist : {17.0f, 17.5f}) {
         SCOPED_TRACE(dist);
         fusionFixture f;
-        f.hair(0, 1);
-        f.hair(7, 1);
+        f.hair(0, 90.0f);
+        f.hair(7, 90.0f);
         f.set.centre = ofVec3f(0, 0, -dist);
         const ofVec3f v = f.run();
         if (dist <= 17.0f)

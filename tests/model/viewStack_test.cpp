@@ -38,14 +38,14 @@ TEST(viewStackConvert, ArgmaxLevelsBlueAndMixedColours) {
     std::vector<float> orient(8 * 4);
     std::vector<std::uint8_t> confidence(8 * 4);
     convertView(argmax.view(), conf.view(), 2, 4, 1, orient.data(), confidence.data());
-    EXPECT_EQ(orient[8 + 0], 95.625f);
-    EXPECT_EQ(orient[8 + 1], -78.75f);
+    EXPECT_EQ(orient[8 + 0], 84.375f);
+    EXPECT_EQ(orient[8 + 1], -90.0f);
     EXPECT_EQ(orient[8 + 2], -1000.0f);
     EXPECT_EQ(orient[8 + 3], -1000.0f);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(confidence[8 + x], 40 * x + 1);
     // The other views are not written.
     EXPECT_EQ(orient[0], 0.0f);
-    for (int a = 0; a < 32; ++a) EXPECT_EQ(argmaxOrientation(a), 95.625f - 5.625f * a);
+    for (int a = 0; a < 32; ++a) EXPECT_EQ(argmaxOrientation(a), 84.375f - 5.625f * a);
 }
 
 TEST(viewStackConvert, PixelsAnImageDoesNotCoverReadAsNothing) {
@@ -121,8 +121,8 @@ TEST(findConfidentPixel, SkipsPixelsOutsideTheImage) {
 
 TEST(orientationAt, WeightedMeanOfConfidentPixels) {
     viewBuffers b(30, 30);
-    b.fillView(0, argmaxOrientation(17), 100);  // 0 degrees: (1, 0)
-    for (int x = 10; x <= 16; ++x) b.set(x, 13, 0, argmaxOrientation(1), 200);  // 90 degrees
+    b.fillView(0, 0.0f, 100);                                    // (1, 0)
+    for (int x = 10; x <= 16; ++x) b.set(x, 13, 0, 90.0f, 200);  // (0, 1)
     std::ostringstream log;
     const ofVec2f d = b.stack().orientationAt(13.2f, 12.9f, 0, &log);
     // 42 pixels of weight 100² along x, 7 of weight 200² along y.
@@ -134,7 +134,7 @@ TEST(orientationAt, WeightedMeanOfConfidentPixels) {
 
 TEST(orientationAt, LowConfidenceWindowPrintsOnceAndAveragesAll) {
     viewBuffers b(30, 30);
-    b.fillView(0, argmaxOrientation(17), 24);
+    b.fillView(0, 0.0f, 24);
     std::ostringstream log;
     const ofVec2f d = b.stack().orientationAt(12.5f, 7.25f, 0, &log);
     EXPECT_EQ(log.str(), "find vec problem at : 12.5, 7.25 - view :0\n");
@@ -144,16 +144,16 @@ TEST(orientationAt, LowConfidenceWindowPrintsOnceAndAveragesAll) {
 
 TEST(orientationAt, ZeroConfidenceGivesZeroAndCornersUseTheInImagePart) {
     viewBuffers b(30, 30);
-    b.fillView(0, argmaxOrientation(17), 0);
+    b.fillView(0, 0.0f, 0);
     std::ostringstream log;
     EXPECT_EQ(b.stack().orientationAt(15, 15, 0, &log), ofVec2f(0, 0));
     // At the corner only columns and rows 0 .. 3 are in the window; a pixel at 4 is not.
     viewBuffers c(30, 30);
-    c.fillView(0, argmaxOrientation(17), 0);
+    c.fillView(0, 0.0f, 0);
     for (int y = 0; y <= 3; ++y)
-        for (int x = 0; x <= 3; ++x) c.set(x, y, 0, argmaxOrientation(1), 60);
-    c.set(4, 0, 0, argmaxOrientation(17), 255);
-    c.set(0, 4, 0, argmaxOrientation(17), 255);
+        for (int x = 0; x <= 3; ++x) c.set(x, y, 0, 90.0f, 60);
+    c.set(4, 0, 0, 0.0f, 255);
+    c.set(0, 4, 0, 0.0f, 255);
     const ofVec2f d = c.stack().orientationAt(0.2f, 0.3f, 0, &log);
     EXPECT_NEAR(d.x, 0.0f, 1e-6);
     EXPECT_NEAR(d.y, 1.0f, 1e-6);
@@ -161,7 +161,7 @@ TEST(orientationAt, ZeroConfidenceGivesZeroAndCornersUseTheInImagePart) {
 
 TEST(orientationAt, WindowOutsideTheImageReturnsTheStartDirection) {
     viewBuffers b(10, 10);
-    b.fillView(0, argmaxOrientation(17), 255);
+    b.fillView(0, 0.0f, 255);
     std::ostringstream log;
     // No window pixel in the image: the start pixel (outside too) reads as -90 degrees.
     const ofVec2f d = b.stack().orientationAt(-20.0f, 50.0f, 0, &log);

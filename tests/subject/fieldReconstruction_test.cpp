@@ -176,9 +176,9 @@ TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, FieldReconstruction,
-                         // Measured: short 0.655, 0.598, 0.122; long 0.823, 0.505, 0.414.
-                         testing::Values(styleBounds{hairStyle::shortCombedBack, 0.63, 0.62, 0.11},
-                                         styleBounds{hairStyle::shoulderLengthParted, 0.80, 0.53, 0.39}),
+                         // Measured: short 0.642, 0.590, 0.148; long 0.817, 0.500, 0.485.
+                         testing::Values(styleBounds{hairStyle::shortCombedBack, 0.62, 0.61, 0.13},
+                                         styleBounds{hairStyle::shoulderLengthParted, 0.80, 0.52, 0.46}),
                          [](const testing::TestParamInfo<styleBounds>& info) {
                              return std::string(hairStyleName(info.param.style));
                          });

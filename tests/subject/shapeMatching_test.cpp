@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
@@ -124,35 +125,34 @@ void fitAndCompare(hairModel& m, float scale, const ofMatrix3x3& R, const ofVec3
     EXPECT_EQ(m.modelScale, m.matchScale);
     const std::vector<ofVec3f>& placed = m.placedHeadMesh1.getVertices();
     ASSERT_EQ(placed.size(), trueHead.size());
-    EXPECT_LT(largestGap(placed, trueHead), 0.5f);
+    const float gap = largestGap(placed, trueHead);
+    std::printf("fitted scale %.5f; the placed head lies within %.4f px of the true head\n", m.matchScale, gap);
+    EXPECT_LT(gap, 0.5f);
 }
 
 }  // namespace
 
 TEST_F(subjectStage, TheFitRecoversTheDefaultPlacementOfTheSubjectsHead) {
     AppHarness h(work.path() + "/data/");
-    const std::vector<ofVec3f> trueHead = openModelScreen(h);
+    const std::vector<ofVec3f> placedWithoutFit = openModelScreen(h);
     hairModel& m = h.app.model;
     ASSERT_TRUE(m.modelLoaded);
-    ASSERT_FALSE(trueHead.empty());
-    // The subject centres the head's model space on the mean of the scalp's triangle
-    // corners, cg; the loader joins identical vertices, so the placement's c0, the mean of
-    // mesh 0's vertices, lies elsewhere. The head placed without a fit is the subject's
-    // head moved by 16.7 (cg - c0).
-    const ofVec3f shift = (m.growthMesh.getCentroid() - m.headModel.getMesh(0).getCentroid()) * kDefaultScale;
-    std::printf("model-space centres: the subject's and the placement's differ by %.3f px after scaling\n",
-                shift.length());
-    for (std::size_t i = 0; i < trueHead.size(); i += 97) {
-        float nearest = 1e9f;
-        for (const v3& p : built.head.headPoints)
-            nearest = std::min(nearest, (trueHead[i] - shift - ofVec3f(p.x, p.y, p.z)).length());
-        ASSERT_LT(nearest, 1e-3f) << i;
+    ASSERT_FALSE(placedWithoutFit.empty());
+    // Placed without a fit, the app's head is the subject's head, vertex for vertex: both
+    // centre the head on the same point of the scalp and place it by the default controls.
+    ASSERT_EQ(placedWithoutFit.size(), built.head.headPoints.size());
+    float worst = 0;
+    for (std::size_t i = 0; i < placedWithoutFit.size(); ++i) {
+        const v3& p = built.head.headPoints[i];
+        worst = std::max(worst, (placedWithoutFit[i] - ofVec3f(p.x, p.y, p.z)).length());
     }
-    // The fit recovers the default placement, so the fitted head lies on the head placed
-    // without a fit: the subject's head up to that shift of centres.
+    EXPECT_LT(worst, 1e-3f);
+    // The fit recovers the default placement, so the fitted head lies on the subject's head.
     std::vector<ofVec3f> landmarks;
     for (const v3& p : built.head.landmarks) landmarks.emplace_back(p.x, p.y, p.z);
-    fitAndCompare(m, kDefaultScale, ofMatrix3x3::identity(), mean(landmarks), kDefaultPosition, trueHead);
+    std::vector<ofVec3f> subjectHead;
+    for (const v3& p : built.head.headPoints) subjectHead.emplace_back(p.x, p.y, p.z);
+    fitAndCompare(m, kDefaultScale, ofMatrix3x3::identity(), mean(landmarks), kDefaultPosition, subjectHead);
     // The triangulated landmarks are the subject's.
     for (int j = 0; j < 68; ++j) EXPECT_LT((m.faceLandmarks3d[j] - landmarks[j]).length(), 0.01f) << j;
 }
@@ -179,9 +179,11 @@ TEST_F(subjectStage, TheFitRecoversAScaledTurnedAndMovedTemplate) {
     openModelScreen(h);
     hairModel& m = h.app.model;
     ASSERT_TRUE(m.modelLoaded);
-    // The true head: the same similarity applied to the head in model space.
+    // The true head: the same similarity applied to the subject's head in model space, which
+    // the subject placed by the default controls.
     std::vector<ofVec3f> trueHead;
-    for (const ofVec3f& v : m.headMesh1Base.getVertices()) trueHead.push_back(R * v * s + t);
+    for (const v3& p : built.head.headPoints)
+        trueHead.push_back(R * ((ofVec3f(p.x, p.y, p.z) - kDefaultPosition) / kDefaultScale) * s + t);
     const ofVec3f cT = mean(landmarks), cM = mean(templ);
     fitAndCompare(m, s, R, cT, cT - s * cM, trueHead);
 }

@@ -1,8 +1,10 @@
 // Strands of a synthetic subject, end to end through the application: load the project, let
 // the analysis run, the first "Model Mode", "All Process" without landmark files, then
-// "Generate Strands"; the grown strands are scored against the true strands.
+// "Generate Strands"; the 2D directions the 3D stage reads from each view and the grown
+// strands are scored against the true hair.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ namespace {
 struct styleFloors {
     hairStyle style;
     double precisionFloor, recallFloor;  // at 4 pixels, the shown strands
+    double agreementFloor[8];            // per view, the 2D directions within 15 degrees
 };
 
 std::vector<strandPolyline> polylines(const std::vector<std::vector<ofVec3f>>& strands, const std::vector<int>* cuts) {
@@ -32,6 +35,23 @@ std::vector<strandPolyline> polylines(const std::vector<std::vector<ofVec3f>>& s
         out.push_back(std::move(p));
     }
     return out;
+}
+
+// The share of a view's hair pixels whose direction, as the 3D stage reads it from the view's
+// buffer, lies within 15 degrees of the drawn one (directions are lines: 180 degrees apart is
+// the same direction). Pixels without a drawn direction or without an orientation are left out.
+double agreementIn2d(const hairModel& model, const renderedView& view, int v, std::size_t& counted) {
+    const int W = view.width, H = view.height;
+    const float* orientation = model.getViewOrientation() + std::size_t(v) * W * H;
+    std::size_t close = 0;
+    counted = 0;
+    for (std::size_t i = 0; i < std::size_t(W) * H; ++i) {
+        if (!view.hairMask[i] || view.hairDirection[i] < 0 || orientation[i] == -1000.0f) continue;
+        ++counted;
+        const double d = std::fmod(std::fabs(double(orientation[i]) - view.hairDirection[i]), 180.0);
+        close += std::min(d, 180.0 - d) < 15;
+    }
+    return counted ? double(close) / counted : 0;
 }
 
 class StrandReconstruction : public testing::TestWithParam<styleFloors> {};
@@ -49,6 +69,15 @@ TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
     if (HasFatalFailure()) return;
     hairModel& model = h.app.model;
     ASSERT_TRUE(model.modelLoaded) << console;
+    ASSERT_NE(model.getViewOrientation(), nullptr);
+    for (int v = 0; v < 8; ++v) {
+        std::size_t counted = 0;
+        const double share = agreementIn2d(model, s.views[v], v, counted);
+        std::printf("%s hair, view %d: %zu hair pixels, %.3f read within 15 degrees of the drawn direction\n",
+                    hairStyleName(floors.style), v, counted, share);
+        EXPECT_GT(counted, 10000u) << "view " << v;
+        EXPECT_GE(share, floors.agreementFloor[v]) << "view " << v;
+    }
     {
         consoleCapture out;
         model.allProcessButton.triggerEvent.notify();
@@ -81,9 +110,13 @@ TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, StrandReconstruction,
-                         // Measured, smoothed and cut: short 0.273, 0.172; long 0.502, 0.375.
-                         testing::Values(styleFloors{hairStyle::shortCombedBack, 0.25, 0.15},
-                                         styleFloors{hairStyle::shoulderLengthParted, 0.47, 0.35}),
+                         // Measured, smoothed and cut: short 0.314, 0.225; long 0.558, 0.491. In 2D,
+                         // views 0 to 7: short 0.559 0.613 0.672 0.696 0.679 0.696 0.683 0.627;
+                         // long 0.702 0.695 0.678 0.681 0.691 0.691 0.686 0.714.
+                         testing::Values(styleFloors{hairStyle::shortCombedBack, 0.29, 0.20,
+                                                     {0.54, 0.59, 0.65, 0.67, 0.66, 0.67, 0.66, 0.60}},
+                                         styleFloors{hairStyle::shoulderLengthParted, 0.53, 0.47,
+                                                     {0.68, 0.67, 0.66, 0.66, 0.67, 0.67, 0.66, 0.69}}),
                          [](const testing::TestParamInfo<styleFloors>& info) {
                              return std::string(hairStyleName(info.param.style));
                          });

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "appHarness.h"
+#include "argmaxCode.h"
 #include "hairFilter.h"
 #include "headDistance.h"
 #include "strandText.h"
@@ -237,8 +238,9 @@ TEST(SyntheticSubject, TheProjectFolderLoadsAsAProject) {
     }
 }
 
-// The analysis's index a stands for the hair direction 84.375 - 5.625 a degrees (y up); the
-// read-back formula of the views and the 3D stage gives 95.625 - 5.625 a.
+// The analysis's index a stands for the hair direction 84.375 - 5.625 a degrees (y up), and
+// the read-back of the views and the 3D stage gives that direction; a reading turned by two
+// index steps either way agrees less with the drawn hair.
 // Checked on the side view, where most hair shows; the front view is printed for comparison.
 TEST(SyntheticSubject, TheOrientationAnalysisReadsTheDrawnDirections) {
     for (hairStyle style : kStyles) {
@@ -264,7 +266,7 @@ TEST(SyntheticSubject, TheOrientationAnalysisReadsTheDrawnDirections) {
             }
             const ofImage argmax = filter.getArgmax();
             ASSERT_EQ(argmax.getWidth(), 540);
-            std::size_t counted = 0, own = 0, readBack = 0, ownClose = 0;
+            std::size_t counted = 0, own = 0, readBack = 0, ownClose = 0, turnedUp = 0, turnedDown = 0;
             auto differs = [](double a, double b) {
                 const double d = std::fmod(std::fabs(a - b), 180.0);
                 return std::min(d, 180.0 - d);
@@ -278,17 +280,22 @@ TEST(SyntheticSubject, TheOrientationAnalysisReadsTheDrawnDirections) {
                     const double drawn = view.hairDirection[i];
                     own += differs(84.375 - 5.625 * c.r, drawn) < 15;
                     ownClose += differs(84.375 - 5.625 * c.r, drawn) <= 5.625;
-                    readBack += differs(95.625 - 5.625 * c.r, drawn) < 15;
+                    readBack += differs(argmaxOrientation(c.r), drawn) < 15;
+                    turnedUp += differs(95.625 - 5.625 * c.r, drawn) < 15;
+                    turnedDown += differs(73.125 - 5.625 * c.r, drawn) < 15;
                 }
             ASSERT_GT(counted, 10000u);
-            const double ownShare = double(own) / counted, readBackShare = double(readBack) / counted;
+            const double ownShare = double(own) / counted;
             std::printf(
                 "%s hair, view %d: %zu hair pixels; within 15 degrees: %.3f by the analysis's index "
-                "convention, %.3f by the read-back formula; within one index step: %.3f\n",
-                hairStyleName(style), v, counted, ownShare, readBackShare, double(ownClose) / counted);
+                "convention, %.3f and %.3f turned by two steps up and down; within one index step: %.3f\n",
+                hairStyleName(style), v, counted, ownShare, double(turnedUp) / counted,
+                double(turnedDown) / counted, double(ownClose) / counted);
+            EXPECT_EQ(readBack, own);
             if (v == 2) {
                 EXPECT_GT(ownShare, 0.5);
-                EXPECT_GT(ownShare, readBackShare);
+                EXPECT_GT(own, turnedUp);
+                EXPECT_GT(own, turnedDown);
             }
         }
     }

@@ -261,8 +261,8 @@ struct LookupCase {
 
 TEST_F(HairViewTest, OrientationLookUpReadsTheArgmaxRedChannel) {
     const std::vector<LookupCase> cases = {
-        {ofColor(0), 95.625f},        {ofColor(31), -78.75f},     {ofColor(16), 5.625f},
-        {ofColor(0, 0, 255), 95.625f}, {ofColor(1), 90.0f},        {ofColor(255), -1338.75f},
+        {ofColor(0), 84.375f},        {ofColor(31), -90.0f},      {ofColor(16), -5.625f},
+        {ofColor(0, 0, 255), 84.375f}, {ofColor(15), 0.0f},        {ofColor(255), -1350.0f},
     };
     ofImage argmax = solidImage(int(cases.size()), 2, ofColor(0));
     for (std::size_t i = 0; i < cases.size(); ++i) argmax.setColor(int(i), 1, cases[i].argmax);
@@ -286,14 +286,14 @@ TEST_F(HairViewTest, ConfidenceAndColourLookUps) {
 
     // A grey Argmax image, as a project load reads one back.
     view.setArgmax(solidImage(3, 3, ofColor(16), OF_IMAGE_GRAYSCALE));
-    EXPECT_EQ(view.getOrientationAt(2, 2), 5.625f);
+    EXPECT_EQ(view.getOrientationAt(2, 2), -5.625f);
 }
 
 TEST_F(HairViewTest, LookUpsOnEmptyImagesGiveTheWhitePixelValues) {
-    EXPECT_EQ(view.getOrientationAt(0, 0), -1338.75f);
+    EXPECT_EQ(view.getOrientationAt(0, 0), -1350.0f);
     EXPECT_EQ(view.getConfidenceAt(0, 0), 255.0f);
     EXPECT_EQ(view.getColorAt(0, 0), white);
-    EXPECT_EQ(view.getOrientationAt(300, 500), -1338.75f);
+    EXPECT_EQ(view.getOrientationAt(300, 500), -1350.0f);
 }
 
 struct HitCase {

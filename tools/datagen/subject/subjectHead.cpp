@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -9,10 +10,39 @@ namespace {
 struct objObject {
     int firstPosition = 0, positionCount = 0;   // its own "v" lines
     std::vector<std::array<int, 3>> triangles;  // 0-based indices into all positions
+    // Per triangle corner, the 0-based texture and normal indices (-1 where the corner has none).
+    std::vector<std::array<int, 2>> cornerExtras;
 };
 
-bool readObjects(const std::string& path, std::vector<v3>& positions, std::vector<objObject>& objects,
-                 std::string& error) {
+struct objFile {
+    std::vector<v3> positions, normals;
+    std::vector<std::array<float, 2>> texCoords;
+    std::vector<objObject> objects;
+};
+
+// A corner's "v/vt/vn" word: the three indices as written, 0 where a field is missing.
+std::array<int, 3> cornerIndices(const std::string& word) {
+    std::array<int, 3> r{0, 0, 0};
+    std::size_t start = 0;
+    for (int field = 0; field < 3 && start <= word.size(); ++field) {
+        const std::size_t slash = word.find('/', start);
+        const std::string part = word.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        r[field] = part.empty() ? 0 : std::atoi(part.c_str());
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return r;
+}
+
+// A 1-based (or negative, from the end) OBJ index resolved into a list of `count`; -1 when outside.
+int resolveIndex(int index, int count) {
+    const int resolved = index < 0 ? count + index : index - 1;
+    return index == 0 || resolved < 0 || resolved >= count ? -1 : resolved;
+}
+
+bool readObjects(const std::string& path, objFile& file, std::string& error) {
+    std::vector<v3>& positions = file.positions;
+    std::vector<objObject>& objects = file.objects;
     std::ifstream in(path);
     if (!in) {
         error = "cannot open " + path;
@@ -37,20 +67,33 @@ bool readObjects(const std::string& path, std::vector<v3>& positions, std::vecto
             if (objects.back().positionCount == 0) objects.back().firstPosition = int(positions.size());
             positions.push_back(p);
             ++objects.back().positionCount;
+        } else if (key == "vt") {
+            std::array<float, 2> t{0, 0};
+            words >> t[0] >> t[1];
+            file.texCoords.push_back(t);
+        } else if (key == "vn") {
+            v3 n;
+            words >> n.x >> n.y >> n.z;
+            file.normals.push_back(n);
         } else if (key == "f") {
             std::vector<int> corners;
+            std::vector<std::array<int, 2>> extras;
             std::string corner;
             while (words >> corner) {
-                const int index = std::atoi(corner.c_str());
-                const int resolved = index < 0 ? int(positions.size()) + index : index - 1;
-                if (index == 0 || resolved < 0 || resolved >= int(positions.size())) {
+                const std::array<int, 3> index = cornerIndices(corner);
+                const int resolved = resolveIndex(index[0], int(positions.size()));
+                if (resolved < 0) {
                     error = path + ":" + std::to_string(lineNumber) + ": face index outside the vertex list";
                     return false;
                 }
                 corners.push_back(resolved);
+                extras.push_back({index[1] ? resolveIndex(index[1], int(file.texCoords.size())) : -1,
+                                  index[2] ? resolveIndex(index[2], int(file.normals.size())) : -1});
             }
-            for (std::size_t k = 2; k < corners.size(); ++k)
+            for (std::size_t k = 2; k < corners.size(); ++k) {
                 objects.back().triangles.push_back({corners[0], corners[k - 1], corners[k]});
+                for (std::size_t c : {std::size_t(0), k - 1, k}) objects.back().cornerExtras.push_back(extras[c]);
+            }
         }
     }
     return true;
@@ -86,31 +129,64 @@ void compact(const std::vector<v3>& all, const objObject& object, std::vector<v3
     }
 }
 
+// A sum of `count` points divided by their count, component by component as the toolkit's
+// mesh centroid divides.
+v3 meanOf(v3 sum, std::size_t count) {
+    const float n = float(count);
+    return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+// The mean of an object's distinct triangle corners, a corner being its position, texture
+// coordinate and normal (compared exactly), in the order the corners first occur.
+v3 distinctCornerMean(const objFile& file, const objObject& object) {
+    std::set<std::array<float, 8>> seen;
+    v3 sum{0, 0, 0};
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < object.triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const v3 p = file.positions[object.triangles[t][k]];
+            const std::array<int, 2> extra = object.cornerExtras[3 * t + k];
+            const std::array<float, 2> uv = extra[0] >= 0 ? file.texCoords[extra[0]] : std::array<float, 2>{0, 0};
+            const v3 n = extra[1] >= 0 ? file.normals[extra[1]] : v3{0, 0, 0};
+            if (!seen.insert({p.x, p.y, p.z, uv[0], uv[1], n.x, n.y, n.z}).second) continue;
+            sum += p;
+            ++count;
+        }
+    return meanOf(sum, count);
+}
+
 }  // namespace
 
 bool loadPlacedHead(const std::string& objPath, const std::string& templatePath, const headPlacement& placement,
                     placedHead& head, std::string& error) {
-    std::vector<v3> positions;
-    std::vector<objObject> objects;
-    if (!readObjects(objPath, positions, objects, error)) return false;
+    objFile file;
+    if (!readObjects(objPath, file, error)) return false;
+    const std::vector<v3>& positions = file.positions;
+    const std::vector<objObject>& objects = file.objects;
     if (objects.size() < 2 || objects[0].triangles.empty() || objects[1].triangles.empty()) {
         error = objPath + ": needs a scalp object and a head object, each with triangles";
         return false;
     }
-    // Model space: the head meshes are shifted by the centroid of mesh 0 and the growth
-    // points by the centroid of the growth mesh. The model loader keeps one vertex per
-    // triangle corner of an OBJ and gives it no rotation, and the growth mesh holds one
-    // vertex per corner too, so both centroids are the mean over the scalp's corners.
-    double sum[3] = {0, 0, 0};
+    // Model space, as the application builds it from its two readings of the file (no
+    // rotation: an OBJ gives its meshes none). The head meshes are shifted by c0, the centroid
+    // of the model loader's mesh 0; the loader joins corners identical in position, texture
+    // coordinate and normal, so c0 is the mean of the scalp's distinct corners. The growth
+    // points (roots and growth surface) are shifted by cg, the centroid of the growth mesh,
+    // which keeps one vertex per triangle corner, so cg weighs each position by the triangles
+    // that use it. Both are summed in single precision in the order the application's meshes
+    // hold their vertices, so the placed points come out as the application's.
+    const v3 c0 = distinctCornerMean(file, objects[0]);
+    v3 cg{0, 0, 0};
     for (const auto& t : objects[0].triangles)
-        for (int k = 0; k < 3; ++k)
-            sum[0] += positions[t[k]].x, sum[1] += positions[t[k]].y, sum[2] += positions[t[k]].z;
-    const double corners = 3.0 * double(objects[0].triangles.size());
-    const v3 centre{float(sum[0] / corners), float(sum[1] / corners), float(sum[2] / corners)};
-    auto place = [&](v3 p) { return (p - centre) * placement.scale + placement.position; };
-
-    std::vector<v3> world(positions.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) world[i] = place(positions[i]);
+        for (int k = 0; k < 3; ++k) cg += positions[t[k]];
+    cg = meanOf(cg, 3 * objects[0].triangles.size());
+    const auto placeAbout = [&](const v3& centre) {
+        std::vector<v3> world(positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            world[i] = (positions[i] - centre) * placement.scale + placement.position;
+        return world;
+    };
+    const std::vector<v3> world = placeAbout(cg), headWorld = placeAbout(c0);
 
     const std::vector<v3> allScalpNormals = vertexNormals(world, objects[0].triangles);
     head.rootPoints.clear();
@@ -121,7 +197,7 @@ bool loadPlacedHead(const std::string& objPath, const std::string& templatePath,
     }
     compact(world, objects[0], head.scalpPoints, head.scalpTriangles);
     head.scalpNormals = vertexNormals(head.scalpPoints, head.scalpTriangles);
-    compact(world, objects[1], head.headPoints, head.headTriangles);
+    compact(headWorld, objects[1], head.headPoints, head.headTriangles);
     head.headNormals = vertexNormals(head.headPoints, head.headTriangles);
     head.boxLow = head.boxHigh = head.headPoints[0];
     for (const v3& p : head.headPoints) {

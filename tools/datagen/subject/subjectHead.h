@@ -2,7 +2,9 @@
 // The head of a synthetic subject: the head-model OBJ file read by objects (the first object
 // is the scalp, the hair-growth region; the second the whole head), placed into world space
 // the way the application places a model without a template fit, and its face-landmark
-// template placed the same way.
+// template placed the same way. As in the application, the head is centred on the mean of
+// the scalp's distinct corners and the scalp with its roots on the mean of its triangle
+// corners; the two differ by a few pixels after scaling.
 #include <array>
 #include <string>
 #include <vector>
@@ -15,8 +17,8 @@ struct headPlacement {
 };
 
 struct placedHead {
-    // World-space triangles of the scalp (object 0) and of the head (object 1), with
-    // smooth per-vertex normals.
+    // World-space triangles of the scalp (object 0, placed as the growth points) and of the
+    // head (object 1, placed as the head meshes), with smooth per-vertex normals.
     std::vector<v3> scalpPoints, scalpNormals;
     std::vector<std::array<int, 3>> scalpTriangles;
     std::vector<v3> headPoints, headNormals;
