@@ -117,6 +117,8 @@ public:
             if (!why.empty()) return fail("SaveHairAssetToFile: " + why, __LINE__);
         }
         a.sourcePath = path;
+        if (const std::string unsound = apxCheck(a); !unsound.empty())
+            return fail(std::string("SaveHairAssetToFile: the asset cannot be written: ") + unsound, __LINE__);
         const std::string why = writeWhole(path, apxWrite(a));
         if (!why.empty()) return fail(std::string("SaveHairAssetToFile: ") + path + ": " + why, __LINE__);
         info(std::string("saved asset ") + std::to_string(assetId) + " to " + path);
