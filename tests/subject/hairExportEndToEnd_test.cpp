@@ -77,7 +77,7 @@ TEST_P(HairExportEndToEnd, ExportsTheGrownStrandsOfTheSubject) {
     ASSERT_TRUE(testsupport::readHairAssetFile(kept, f, why)) << why;
     EXPECT_EQ(testsupport::consistencyFaults(f), std::vector<std::string>{});
     const double guides = double(model.objVertices.size()), n = double(int(model.targetVerticesSlider));
-    EXPECT_EQ(n, male ? 8 : 10);
+    EXPECT_EQ(n, 8) << "the set-up value; only the sex buttons set it up again (the male one with 8)";
     EXPECT_EQ(f.number("numGuideHairs"), guides);
     EXPECT_EQ(f.number("numVertices"), guides * n);
     EXPECT_EQ(f.number("numFaces"), double(model.objFaceIndices.size() / 3));
