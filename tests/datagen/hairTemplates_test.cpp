@@ -10,18 +10,12 @@
 #include <sstream>
 
 #include "hairAssetReader.h"
+#include "scratchFolder.h"
 #include "hairTemplates.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(HairTemplates, GeneratorRebuildsTheCommittedFilesByteForByte) {
     const fs::path dir = fs::temp_directory_path() / ("hairTemplates_test_" + std::to_string(::getpid()));
@@ -30,9 +24,9 @@ TEST(HairTemplates, GeneratorRebuildsTheCommittedFilesByteForByte) {
     ASSERT_TRUE(writeHairTemplates(dir.string(), log)) << log.str();
     for (bool male : {true, false}) {
         SCOPED_TRACE(hairTemplateName(male));
-        const std::string made = readBytes((dir / hairTemplateName(male)).string());
+        const std::string made = testsupport::readWholeFile((dir / hairTemplateName(male)).string());
         EXPECT_FALSE(made.empty());
-        EXPECT_TRUE(made == readBytes(std::string(DATA_DIR) + "/" + hairTemplateName(male)))
+        EXPECT_TRUE(made == testsupport::readWholeFile(std::string(DATA_DIR) + "/" + hairTemplateName(male)))
             << "regenerate with makeHairTemplates data";
     }
     fs::remove_all(dir);
@@ -54,7 +48,7 @@ class HairTemplateFile : public testing::TestWithParam<templateCase> {};
 
 TEST_P(HairTemplateFile, HoldsAHeadSkeletonWithoutGuidesAsHairToolsReadIt) {
     const std::string path = std::string(DATA_DIR) + "/" + hairTemplateName(GetParam().male);
-    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    EXPECT_TRUE(testsupport::xmllintAccepts(path));
     testsupport::hairAssetFile f;
     std::string why;
     ASSERT_TRUE(testsupport::readHairAssetFile(path, f, why)) << why;

@@ -24,13 +24,6 @@ using testsupport::consoleCapture;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool near3(const ofVec3f& a, const ofVec3f& b, float tolerance) {
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
 }
@@ -245,7 +238,7 @@ protected:
         model.exportToHairWorks();
         return out.text();
     }
-    std::string debugOutput() const { return readAll(dir.file(ofDebugOutputFileName)); }
+    std::string debugOutput() const { return testsupport::readWholeFile(dir.file(ofDebugOutputFileName)); }
 
     testsupport::scriptedDialogs dialogs;
 };
@@ -321,7 +314,7 @@ TEST_P(HairExportSex, WritesOneGuideOfTargetVerticesPerGrowthVertex) {
     }
 
     // The file, as a hair tool reads it, holds what the descriptor held.
-    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    EXPECT_TRUE(testsupport::xmllintAccepts(path));
     testsupport::hairAssetFile f;
     std::string why;
     ASSERT_TRUE(testsupport::readHairAssetFile(path, f, why)) << why;

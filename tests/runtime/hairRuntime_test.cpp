@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Field by field: the padding of the struct is no part of a material.
 bool sameMaterial(const GFSDK_HairInstanceDescriptor& a, const GFSDK_HairInstanceDescriptor& b) {
     for (const apxMaterialField& f : apxMaterialFields) {
@@ -39,8 +32,6 @@ bool sameMaterial(const GFSDK_HairInstanceDescriptor& a, const GFSDK_HairInstanc
     }
     return true;
 }
-
-bool xmllintAccepts(const std::string& path) { return std::system(("xmllint --noout '" + path + "'").c_str()) == 0; }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> out;
@@ -143,7 +134,7 @@ TEST_F(HairRuntime, SavedAssetIsWhatTheDescriptorHeldAsHairToolsReadIt) {
     const std::string path = dir.file("asset.apx");
     ASSERT_EQ(sdk->SaveHairAssetToFile(path.c_str(), id, &material, nullptr, 0), GFSDK_RETURN_OK);
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_TRUE(xmllintAccepts(path));
+    EXPECT_TRUE(testsupport::xmllintAccepts(path));
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"asset.apx"}) << "no temporary file is left";
 
     testsupport::hairAssetFile f;
@@ -180,15 +171,15 @@ TEST_F(HairRuntime, SavedAssetIsWhatTheDescriptorHeldAsHairToolsReadIt) {
     EXPECT_EQ(f.material.at("width").numbers, std::vector<double>{0.75});
     EXPECT_EQ(f.material.at("tipColor").numbers[1], 0.3125);
     // The sphere records' floats come back as the shortest decimals that give them.
-    EXPECT_NE(readAll(path).find("0 7.830833 13.798762 1.7442 0, 1 6.8280754 12.15 0.06 0"), std::string::npos);
-    EXPECT_NE(readAll(path).find("<value name=\"rootColorTexture\" type=\"String\">root.png</value>"), std::string::npos);
+    EXPECT_NE(testsupport::readWholeFile(path).find("0 7.830833 13.798762 1.7442 0, 1 6.8280754 12.15 0.06 0"), std::string::npos);
+    EXPECT_NE(testsupport::readWholeFile(path).find("<value name=\"rootColorTexture\" type=\"String\">root.png</value>"), std::string::npos);
 
     // The runtime reads its own file back to the same asset.
     GFSDK_HairAssetID again = GFSDK_HAIR_INVALID_ID;
     ASSERT_EQ(sdk->LoadHairAssetFromFile(path.c_str(), &again, nullptr, nullptr), GFSDK_RETURN_OK);
     const std::string second = dir.file("again.apx");
     ASSERT_EQ(sdk->SaveHairAssetToFile(second.c_str(), again, nullptr, nullptr, 0), GFSDK_RETURN_OK);
-    std::string a = readAll(path), b = readAll(second);
+    std::string a = testsupport::readWholeFile(path), b = testsupport::readWholeFile(second);
     a.erase(a.find("<value name=\"sourcePath\""), a.find("</value>", a.find("<value name=\"sourcePath\"")) - a.find("<value name=\"sourcePath\""));
     b.erase(b.find("<value name=\"sourcePath\""), b.find("</value>", b.find("<value name=\"sourcePath\"")) - b.find("<value name=\"sourcePath\""));
     EXPECT_EQ(a, b);
@@ -207,7 +198,7 @@ TEST_F(HairRuntime, AnAssetWithoutGuidesStillWritesEveryArrayWithALineBreak) {
     ASSERT_TRUE(testsupport::readHairAssetFile(dir.file("empty.apx"), f, why)) << why;
     EXPECT_EQ(testsupport::consistencyFaults(f), std::vector<std::string>{});
     EXPECT_EQ(f.asset.at("vertices").text, "\n      ");
-    EXPECT_TRUE(xmllintAccepts(dir.file("empty.apx")));
+    EXPECT_TRUE(testsupport::xmllintAccepts(dir.file("empty.apx")));
 }
 
 struct descriptorFault {
@@ -396,11 +387,11 @@ TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
         std::sort(entries.begin(), entries.end());
         EXPECT_EQ(entries, (std::vector<std::string>{"earlier.apx", "taken"}));
         EXPECT_TRUE(fs::is_directory(dir.file("taken")));
-        EXPECT_EQ(readAll(dir.file("earlier.apx")), "earlier");
+        EXPECT_EQ(testsupport::readWholeFile(dir.file("earlier.apx")), "earlier");
     }
     // A save that succeeds replaces the earlier file whole.
     ASSERT_EQ(sdk->SaveHairAssetToFile(dir.file("earlier.apx").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
-    EXPECT_TRUE(xmllintAccepts(dir.file("earlier.apx")));
+    EXPECT_TRUE(testsupport::xmllintAccepts(dir.file("earlier.apx")));
 }
 
 TEST_F(HairRuntime, OperationsOnUnknownIdsAreLoggedAndFillNothing) {

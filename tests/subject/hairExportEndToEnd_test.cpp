@@ -71,7 +71,7 @@ TEST_P(HairExportEndToEnd, ExportsTheGrownStrandsOfTheSubject) {
     EXPECT_NE(console.find(male ? "export male hair" : "export female hair"), std::string::npos) << console;
     ASSERT_NE(console.find("Exporting to APEX file is Successful"), std::string::npos) << console;
 
-    EXPECT_EQ(std::system(("xmllint --noout '" + kept + "'").c_str()), 0);
+    EXPECT_TRUE(testsupport::xmllintAccepts(kept));
     testsupport::hairAssetFile f;
     std::string why;
     ASSERT_TRUE(testsupport::readHairAssetFile(kept, f, why)) << why;

@@ -101,6 +101,11 @@ inline bool readHairAssetFile(const std::string& path, hairAssetFile& out, std::
     return found;
 }
 
+// Whether xmllint finds the file well-formed XML.
+inline bool xmllintAccepts(const std::string& path) {
+    return std::system(("xmllint --noout '" + path + "'").c_str()) == 0;
+}
+
 // Everything a reader relies on that the file breaks; empty for a sound file.
 inline std::vector<std::string> consistencyFaults(const hairAssetFile& f) {
     std::vector<std::string> faults;

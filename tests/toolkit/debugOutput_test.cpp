@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A scratch working directory for each test.
 class DebugOutput : public testing::Test {
 protected:
@@ -48,7 +41,7 @@ TEST_F(DebugOutput, AppendsPiecesToTheFileInTheWorkingDirectoryNotTheConsole) {
     std::cout.flush();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(readAll(dir.file("debug-output.log")), std::string("earlier\nGFSDK_HAIR: ERROR: text\na\0b", 35));
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("debug-output.log")), std::string("earlier\nGFSDK_HAIR: ERROR: text\na\0b", 35));
     EXPECT_STREQ(ofDebugOutputFileName, "debug-output.log");
 }
 
@@ -62,8 +55,8 @@ TEST_F(DebugOutput, FollowsTheWorkingDirectoryAndLosesNothingWhenItCannotWrite) 
     testsupport::writeTextFile(dir.file("blocked/debug-output.log/x"), "");
     ASSERT_EQ(chdir(dir.file("blocked").c_str()), 0);
     ofDebugOutput("dropped\n");
-    EXPECT_EQ(readAll(dir.file("debug-output.log")), "first\n");
-    EXPECT_EQ(readAll(dir.file("sub/debug-output.log")), "second\n");
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("debug-output.log")), "first\n");
+    EXPECT_EQ(testsupport::readWholeFile(dir.file("sub/debug-output.log")), "second\n");
 }
 
 TEST_F(DebugOutput, PiecesOfSeveralThreadsStayWhole) {
@@ -75,7 +68,7 @@ TEST_F(DebugOutput, PiecesOfSeveralThreadsStayWhole) {
             for (int i = 0; i < pieces; ++i) ofDebugOutput(piece);
         });
     for (std::thread& w : workers) w.join();
-    std::istringstream lines(readAll(dir.file("debug-output.log")));
+    std::istringstream lines(testsupport::readWholeFile(dir.file("debug-output.log")));
     std::vector<int> counts(threads, 0);
     std::string line;
     int total = 0;
