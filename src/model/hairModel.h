@@ -109,7 +109,8 @@ public:
 
     // The hair-asset export (hairModelExport.cpp). The runtime library is opened from the run
     // folder; its messages go to the debugger output, the export's own lines to the console.
-    // An export that cannot be made whole ends with one line saying why and writes nothing.
+    // An export that cannot be made whole ends with one console line saying why and writes
+    // nothing; the success line comes only after the file was written.
     void exportToHairWorks();
     // Fills the descriptor from the strands, the growth mesh and the sex's template; false,
     // the descriptor untouched, when the export cannot go on.

@@ -25,6 +25,9 @@ std::vector<std::unique_ptr<ofSharedLibrary>>& openLibraries() {
     return libraries;
 }
 
+// Why the export ended early, on the console where the user looks.
+void ended(const std::string& why) { std::cout << "Export to HairWorks ended: " << why << std::endl; }
+
 void logError(const std::string& text) { hairLogHandler.logMessage(GFSDK_HAIR_LOG_ERROR, text.c_str(), __FILE__, __LINE__); }
 
 // Loads the runtime library and makes an interface; null, logged, when there is none.
@@ -36,11 +39,15 @@ GFSDK_HairSDK* obtainRuntime() {
         const std::string why = library->getError();
         logError("HairWorks dll file not found");
         hairLogHandler.logMessage(GFSDK_HAIR_LOG_INFO, why.c_str(), __FILE__, __LINE__);
+        ended(std::string("no hair runtime at ") + hairWorksLibraryPath() + " (see " + ofDebugOutputFileName + ")");
         return nullptr;  // the library, if it opened, closes with `library`
     }
     GFSDK_HairSDK* sdk = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(factory)(
         GFSDK_HAIRWORKS_VERSION, nullptr, &hairLogHandler, 0);
-    if (sdk) openLibraries().push_back(std::move(library));
+    if (sdk)
+        openLibraries().push_back(std::move(library));
+    else
+        ended(std::string("the hair runtime made no interface (see ") + ofDebugOutputFileName + ")");
     return sdk;
 }
 
@@ -73,9 +80,6 @@ const sexTables& tablesOf(int sex) {
         {1, 3, 0, 2, 4, 2, 4, 0, 0, 5}};
     return sex == 0 ? male : female;
 }
-
-// Why the export ended early, on the console where the user looks.
-void ended(const std::string& why) { std::cout << "Export to HairWorks ended: " << why << std::endl; }
 
 }  // namespace
 

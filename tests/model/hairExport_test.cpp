@@ -445,6 +445,9 @@ TEST_F(HairExportEndsEarly, MissingRuntimeLibraryLogsAndTouchesNothing) {
         const std::string debug = debugOutput();
         EXPECT_EQ(debug.rfind("GFSDK_HAIR: ERROR: HairWorks dll file not found\n", 0), 0u) << debug;
         EXPECT_EQ(console.find("HairWorks dll"), std::string::npos) << "the debugger output, not the console";
+        EXPECT_NE(console.find("Export to HairWorks ended: no hair runtime at " + folder + "/GFSDK_HairWorks.so"),
+                  std::string::npos)
+            << console;
     }
 }
 
