@@ -550,6 +550,16 @@ TEST_F(HairExport, WithoutAHeadModelTheAssetHasNoGuides) {
     EXPECT_EQ(f.number("numBones"), 5);
 }
 
+TEST(HairExportLibrary, IsOpenedFromTheExecutablesFolderByItsFileName) {
+    hairWorks = hairWorksState{};
+    EXPECT_EQ(hairWorksLibraryPath(), ofGetExecutableDirectory() + "GFSDK_HairWorks.so");
+    for (const std::string& folder : {std::string("/some/where"), std::string("/some/where/")}) {
+        hairWorks.libraryFolder = folder;
+        EXPECT_EQ(hairWorksLibraryPath(), "/some/where/GFSDK_HairWorks.so");
+    }
+    hairWorks = hairWorksState{};
+}
+
 TEST_F(HairExport, LogHandlerWritesTheDebuggerOutputOnly) {
     struct line {
         int type;
