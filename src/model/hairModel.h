@@ -12,6 +12,7 @@
 #include "placement.h"
 
 class hairView;
+struct GFSDK_HairAssetDescriptor;
 
 // The 3D stage: head model and placement, view images and per-view orientation buffers,
 // voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
@@ -106,8 +107,18 @@ public:
     void saveTensorField();
     void saveStrands();
 
-    // The hair-asset export (hairModelExport.cpp).
+    // The hair-asset export (hairModelExport.cpp). The runtime library is opened from the run
+    // folder; its messages go to the debugger output, the export's own lines to the console.
+    // An export that cannot be made whole ends with one console line saying why and writes
+    // nothing; the success line comes only after the file was written.
     void exportToHairWorks();
+    // Fills the descriptor from the strands, the growth mesh and the sex's template; false,
+    // the descriptor untouched, when the export cannot go on.
+    bool buildHairAsset(GFSDK_HairAssetDescriptor& descriptor);
+    // cutStrands from smoothStrands and strandCutIndex.
+    void trimStrands();
+    // Point j of n spread over the polyline's point indices.
+    ofVec3f samplePolyline(const std::vector<ofVec3f>& polyline, int n, int j) const;
 
     // Listeners that live with the panel (hairModelMenu.cpp).
     void maleModelPressed();

@@ -42,6 +42,15 @@ inline void writeTextFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// The whole file as bytes; empty when it cannot be read.
+inline std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, std::size_t(in.gcount()));
+    return bytes;
+}
+
 inline bool pathExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);

@@ -1,0 +1,52 @@
+#pragma once
+// The state of the hair-asset export, one of each for the whole run, and the log handler the
+// runtime reports through. Read by the export (hairModelExport.cpp) and by its tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hairWorksInterface.h"
+
+// Writes the runtime's messages to the debugger output (debug-output.log), never the console:
+// "GFSDK_HAIR: ERROR: ", "GFSDK_HAIR: INFO: " or "GFSDK_HAIR: WARN: " by type (nothing for
+// another type), the text, then a line end. Its destruction at exit is written the same way.
+class CustomLogHandler : public GFSDK_HAIR_LogHandler {
+public:
+    ~CustomLogHandler() override;
+    // file and line are not used.
+    void logMessage(GFSDK_HAIR_LOG_TYPES type, const char* text, const char* file, int line) override;
+};
+
+struct hairWorksState {
+    // The interface of the asset build [0] and the one of the export step [1].
+    GFSDK_HairSDK* hairSDK[2] = {nullptr, nullptr};
+    GFSDK_HairAssetDescriptor hairAssetDescriptor{};
+    GFSDK_HairInstanceDescriptor hairInstanceDescriptor{};
+    GFSDK_HairAssetID templateAssetId = GFSDK_HAIR_INVALID_ID;
+    GFSDK_HairAssetID hairAssetId = GFSDK_HAIR_INVALID_ID;
+    GFSDK_HairInstanceID hairInstanceId = GFSDK_HAIR_INVALID_ID;
+    // Template buffers the runtime fills.
+    std::vector<unsigned char> sceneBlock = std::vector<unsigned char>(GFSDK_HAIR_SCENE_BLOCK_BYTES);
+    std::vector<unsigned char> bindingIndices = std::vector<unsigned char>(GFSDK_HAIR_BINDING_BLOCK_BYTES);
+    std::vector<unsigned char> bindingWeights = std::vector<unsigned char>(GFSDK_HAIR_BINDING_BLOCK_BYTES);
+    // Bone records, room for GFSDK_HAIR_MAX_BONES bones.
+    float bindPoses[GFSDK_HAIR_MAX_BONES][GFSDK_HAIR_BIND_POSE_FLOATS] = {};
+    char boneNames[GFSDK_HAIR_MAX_BONES][GFSDK_HAIR_BONE_NAME_BYTES] = {};
+    std::uint32_t boneCount = 0;
+    // The per-sex tables.
+    std::int32_t integerTable[8] = {};
+    std::vector<GFSDK_HairBoneSphere> sphereRecords;
+    std::vector<std::int32_t> spherePairs;  // two per pair
+    // The arrays the descriptor points to, replaced by each build.
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> endIndices;
+    std::vector<std::int32_t> faceIndices;
+    // The folder the runtime library is opened from; empty: the executable's folder.
+    std::string libraryFolder;
+};
+
+extern hairWorksState hairWorks;
+extern CustomLogHandler hairLogHandler;
+
+// The runtime library's path: the library folder (or the executable's) and its file name.
+std::string hairWorksLibraryPath();

@@ -1,0 +1,443 @@
+// The hair-asset runtime as the export uses it: the factory, the templates' bones and
+// material, assets made from descriptors and written as files that hair tools read, and every
+// refusal logged with type 0 leaving its outputs and the disk as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "apxAsset.h"
+#include "apxFields.h"
+#include "hairAssetReader.h"
+#include "hairTemplates.h"
+#include "runtimeHarness.h"
+#include "scratchFolder.h"
+
+using namespace runtimetest;
+using testsupport::scratchFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Field by field: the padding of the struct is no part of a material.
+bool sameMaterial(const GFSDK_HairInstanceDescriptor& a, const GFSDK_HairInstanceDescriptor& b) {
+    for (const apxMaterialField& f : apxMaterialFields) {
+        const std::size_t bytes = f.floats ? f.floats * sizeof(float) : sizeof(bool);
+        if (std::memcmp(reinterpret_cast<const char*>(&a) + f.offset, reinterpret_cast<const char*>(&b) + f.offset, bytes))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST(HairRuntimeFactory, RefusesWhatItDoesNotKnowAndSaysWhy) {
+    ofSharedLibrary library;
+    ASSERT_TRUE(library.open(libraryPath())) << library.getError();
+    auto create = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
+    ASSERT_NE(create, nullptr);
+    int allocator = 0;
+    struct refusal {
+        std::uint32_t version;
+        void* allocator;
+        std::uint32_t flags;
+        const char* phrase;
+    };
+    for (const refusal& r : {refusal{110, nullptr, 0, "version 110"}, refusal{111, &allocator, 0, "allocator"},
+                             refusal{111, nullptr, 1, "flags"}}) {
+        SCOPED_TRACE(r.phrase);
+        recordingLog log;
+        EXPECT_EQ(create(r.version, r.allocator, &log, r.flags), nullptr);
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.errorMentions(r.phrase)) << log.errors()[0];
+    }
+    recordingLog log;
+    EXPECT_NE(create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0), nullptr);
+    EXPECT_TRUE(log.errors().empty());
+}
+
+class HairRuntime : public runtimeFixture {};
+
+class HairRuntimeTemplate : public runtimeFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(HairRuntimeTemplate, ReadsBonesBindingAndMaterialOfTheTemplate) {
+    const bool male = GetParam();
+    const apxAsset made = hairTemplate(male);
+    const std::string path = std::string(DATA_DIR) + "/" + hairTemplateName(male);
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    GFSDK_HairInstanceDescriptor loaded{};
+    const GFSDK_HairConversionSettings settings{GFSDK_HAIR_Z_UP, GFSDK_HAIR_RIGHT_HANDED, nullptr, 1.0f};
+    ASSERT_EQ(sdk->LoadHairAssetFromFile(path.c_str(), &id, &loaded, &settings), GFSDK_RETURN_OK) << log.errors().size();
+    EXPECT_TRUE(log.errors().empty());
+
+    std::uint32_t bones = 0;
+    ASSERT_EQ(sdk->GetNumBones(id, &bones), GFSDK_RETURN_OK);
+    EXPECT_EQ(bones, male ? 8u : 5u);
+    ASSERT_EQ(bones, made.boneNames.size());
+    for (std::uint32_t b = 0; b < bones; ++b) {
+        char name[GFSDK_HAIR_BONE_NAME_BYTES];
+        std::memset(name, 'x', sizeof name);
+        float pose[16] = {};
+        ASSERT_EQ(sdk->GetBoneName(id, b, name), GFSDK_RETURN_OK);
+        ASSERT_EQ(sdk->GetBindPose(id, b, pose), GFSDK_RETURN_OK);
+        EXPECT_EQ(std::string(name), made.boneNames[b]);
+        EXPECT_EQ(name[GFSDK_HAIR_BONE_NAME_BYTES - 1], 0) << "the record is cleared behind the name";
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(pose[k], made.bindPoses[b * 16 + k]) << "bone " << b << " element " << k;
+    }
+    EXPECT_EQ(made.boneNames[0], "head");
+
+    // The binding blocks bind to the head bone with weight 1; the scene block holds the
+    // template's twelve empty texture names.
+    std::vector<unsigned char> index(GFSDK_HAIR_BINDING_BLOCK_BYTES, 0xAB), weight(GFSDK_HAIR_BINDING_BLOCK_BYTES, 0xAB),
+        scene(GFSDK_HAIR_SCENE_BLOCK_BYTES, 0xAB);
+    ASSERT_EQ(sdk->CopyBindingBoneIndices(id, index.data()), GFSDK_RETURN_OK);
+    ASSERT_EQ(sdk->CopyBindingBoneWeights(id, weight.data()), GFSDK_RETURN_OK);
+    ASSERT_EQ(sdk->CopySceneBlock(id, scene.data()), GFSDK_RETURN_OK);
+    float four[4];
+    std::memcpy(four, weight.data(), sizeof four);
+    EXPECT_EQ(four[0], 1.0f);
+    EXPECT_EQ(four[1] + four[2] + four[3], 0.0f);
+    std::memcpy(four, index.data(), sizeof four);
+    EXPECT_EQ(four[0], 0.0f);
+    for (std::size_t i = 16; i < index.size(); ++i) ASSERT_EQ(index[i] | weight[i], 0) << "byte " << i;
+    for (unsigned char c : scene) ASSERT_EQ(c, 0);
+
+    GFSDK_HairInstanceDescriptor copied{};
+    ASSERT_EQ(sdk->CopyInstanceDescriptorFromAsset(id, &copied), GFSDK_RETURN_OK);
+    EXPECT_TRUE(sameMaterial(copied, made.material));
+    EXPECT_TRUE(sameMaterial(loaded, made.material));
+    EXPECT_FALSE(sameMaterial(hairTemplate(!male).material, made.material)) << "the two templates differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSexes, HairRuntimeTemplate, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "male" : "female"; });
+
+TEST_F(HairRuntime, SavedAssetIsWhatTheDescriptorHeldAsHairToolsReadIt) {
+    sampleDescriptor s;
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK) << (log.errors().empty() ? "" : log.errors()[0]);
+    GFSDK_HairInstanceDescriptor material = apxDefaultMaterial();
+    material.width = 0.75f;
+    material.tipColor[1] = 0.3125f;
+    GFSDK_HairInstanceID instance = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->CreateHairInstance(id, &instance), GFSDK_RETURN_OK);
+    ASSERT_EQ(sdk->UpdateInstanceDescriptor(instance, &material), GFSDK_RETURN_OK);
+    scratchFolder dir;
+    const std::string path = dir.file("asset.apx");
+    ASSERT_EQ(sdk->SaveHairAssetToFile(path.c_str(), id, &material, nullptr, 0), GFSDK_RETURN_OK);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(testsupport::xmllintAccepts(path));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"asset.apx"}) << "no temporary file is left";
+
+    testsupport::hairAssetFile f;
+    std::string why;
+    ASSERT_TRUE(testsupport::readHairAssetFile(path, f, why)) << why;
+    EXPECT_EQ(f.classes, (std::vector<std::string>{"HairWorksInfo", "HairSceneDescriptor", "HairAssetDescriptor",
+                                                   "HairInstanceDescriptor"}));
+    EXPECT_EQ(testsupport::consistencyFaults(f), std::vector<std::string>{});
+    EXPECT_EQ(f.number("numGuideHairs"), 3);
+    EXPECT_EQ(f.number("numVertices"), 12);
+    const std::vector<double>& vertices = f.numbers("vertices");
+    EXPECT_EQ(std::vector<float>(vertices.begin(), vertices.end()), s.vertices);
+    EXPECT_EQ(f.numbers("endIndices"), (std::vector<double>{3, 7, 11}));
+    EXPECT_EQ(f.numbers("faceIndices"), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(f.numbers("faceUVs"), std::vector<double>(6, 0.0));
+    EXPECT_EQ(f.numbers("boneIndices"), std::vector<double>(12, 0.0));
+    EXPECT_EQ(f.numbers("boneWeights"), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(f.asset.at("boneNameList").strings, (std::vector<std::string>{"head", "neck"}));
+    const std::vector<double>& poses = f.numbers("bindPoses");
+    EXPECT_EQ(std::vector<float>(poses.begin(), poses.end()), std::vector<float>(&s.poses[0][0], &s.poses[0][0] + 32));
+    EXPECT_EQ(f.numbers("boneParents"), (std::vector<double>{1, -1}));
+    const std::vector<double>& spheres = f.numbers("boneSpheres");
+    ASSERT_EQ(spheres.size(), 10u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(spheres[i * 5], s.spheres[i].boneIndex);
+        EXPECT_EQ(float(spheres[i * 5 + 1]), s.spheres[i].radius);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(float(spheres[i * 5 + 2 + k]), s.spheres[i].localPos[k]);
+    }
+    EXPECT_EQ(f.numbers("boneCapsuleIndices"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(f.number("numPinConstraints"), 0);
+    EXPECT_EQ(f.number("sceneUnit"), 1);
+    EXPECT_EQ(f.number("upAxis"), 2);
+    EXPECT_EQ(f.number("handedness"), 1);
+    EXPECT_EQ(f.material.at("width").numbers, std::vector<double>{0.75});
+    EXPECT_EQ(f.material.at("tipColor").numbers[1], 0.3125);
+    // The sphere records' floats come back as the shortest decimals that give them.
+    EXPECT_NE(testsupport::readWholeFile(path).find("0 7.830833 13.798762 1.7442 0, 1 6.8280754 12.15 0.06 0"), std::string::npos);
+    EXPECT_NE(testsupport::readWholeFile(path).find("<value name=\"rootColorTexture\" type=\"String\">root.png</value>"), std::string::npos);
+
+    // The runtime reads its own file back to the same asset.
+    GFSDK_HairAssetID again = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->LoadHairAssetFromFile(path.c_str(), &again, nullptr, nullptr), GFSDK_RETURN_OK);
+    const std::string second = dir.file("again.apx");
+    ASSERT_EQ(sdk->SaveHairAssetToFile(second.c_str(), again, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    std::string a = testsupport::readWholeFile(path), b = testsupport::readWholeFile(second);
+    a.erase(a.find("<value name=\"sourcePath\""), a.find("</value>", a.find("<value name=\"sourcePath\"")) - a.find("<value name=\"sourcePath\""));
+    b.erase(b.find("<value name=\"sourcePath\""), b.find("</value>", b.find("<value name=\"sourcePath\"")) - b.find("<value name=\"sourcePath\""));
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(HairRuntime, AnAssetWithoutGuidesStillWritesEveryArrayWithALineBreak) {
+    sampleDescriptor s;
+    s.d.numGuideHairs = s.d.numVertices = s.d.numFaces = 0;
+    s.d.numBoneSpheres = s.d.numBoneCapsules = 0;
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
+    scratchFolder dir;
+    ASSERT_EQ(sdk->SaveHairAssetToFile(dir.file("empty.apx").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    testsupport::hairAssetFile f;
+    std::string why;
+    ASSERT_TRUE(testsupport::readHairAssetFile(dir.file("empty.apx"), f, why)) << why;
+    EXPECT_EQ(testsupport::consistencyFaults(f), std::vector<std::string>{});
+    EXPECT_EQ(f.asset.at("vertices").text, "\n      ");
+    EXPECT_TRUE(testsupport::xmllintAccepts(dir.file("empty.apx")));
+}
+
+struct descriptorFault {
+    const char* name;
+    std::function<void(sampleDescriptor&)> spoil;
+    const char* phrase;
+};
+
+class HairRuntimeRefusal : public runtimeFixture, public testing::WithParamInterface<descriptorFault> {};
+
+TEST_P(HairRuntimeRefusal, RefusesTheDescriptorAndLogsWhy) {
+    sampleDescriptor s;
+    GetParam().spoil(s);
+    GFSDK_HairAssetID id = 4242;
+    EXPECT_NE(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
+    EXPECT_EQ(id, 4242u) << "a refused asset hands out no id";
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(log.errorMentions(GetParam().phrase)) << log.errors()[0];
+    // Nothing was made: a save of the id that would have been given is refused too.
+    scratchFolder dir;
+    EXPECT_NE(sdk->SaveHairAssetToFile(dir.file("x.apx").c_str(), 0, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    EXPECT_TRUE(folderEntries(dir.path()).empty());
+}
+
+const descriptorFault kFaults[] = {
+    {"FaceNamesAMissingGuide", [](sampleDescriptor& s) { s.faces[2] = 3; }, "names guide 3, the asset has 3 guides"},
+    {"NegativeFaceIndex", [](sampleDescriptor& s) { s.faces[0] = -1; }, "names guide -1"},
+    {"NineBones", [](sampleDescriptor& s) { s.d.numBones = 9; }, "9 bones, at most 8"},
+    {"EndsThatDoNotRise", [](sampleDescriptor& s) { s.ends[1] = 3; }, "guide 1 has no vertex of its own"},
+    {"VerticesAfterTheLastGuide", [](sampleDescriptor& s) { s.ends = {3, 7, 10}; s.d.endIndices = s.ends.data(); }, "after the last guide"},
+    {"NotANumber", [](sampleDescriptor& s) { s.vertices[5] = std::nanf(""); }, "not a finite number"},
+    {"BlankInABoneName", [](sampleDescriptor& s) { std::strcpy(s.names[1], "left neck"); }, "holds a blank"},
+    {"NameWithoutItsEnd", [](sampleDescriptor& s) { std::memset(s.names[1], 'a', GFSDK_HAIR_BONE_NAME_BYTES); }, "not 0-ended"},
+    {"ParentThatIsNoBone", [](sampleDescriptor& s) { s.parents[0] = 2; }, "parent 2"},
+    {"SphereOnAMissingBone", [](sampleDescriptor& s) { s.spheres[1].boneIndex = 2; }, "sphere 1 is on bone 2"},
+    {"CapsuleOfAMissingSphere", [](sampleDescriptor& s) { s.capsules[1] = 2; }, "names sphere 2"},
+    {"GuidesWithoutVertices", [](sampleDescriptor& s) { s.d.vertices = nullptr; }, "without a vertex"},
+    {"PinConstraints", [](sampleDescriptor& s) { s.d.numPinConstraints = 1; }, "pin constraints"},
+    {"BindingToAMissingBone", [](sampleDescriptor& s) { const float i = 5; std::memcpy(s.bindIndex.data(), &i, sizeof i); }, "bound to a bone"},
+    {"NoUpAxis", [](sampleDescriptor& s) { s.d.upAxis = 0; }, "up axis"},
+    {"ZeroSceneUnit", [](sampleDescriptor& s) { s.d.sceneUnit = 0; }, "scene unit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, HairRuntimeRefusal, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that breaks one thing a reader relies on, made from the sound template text.
+struct fileFault {
+    const char* name;
+    std::function<std::string(std::string)> spoil;
+    const char* phrase;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return "the case no longer applies: " + from;
+    return text.replace(at, from.size(), to);
+}
+
+class HairRuntimeBadFile : public runtimeFixture, public testing::WithParamInterface<fileFault> {};
+
+TEST_P(HairRuntimeBadFile, RefusesTheFileAndLogsWhy) {
+    scratchFolder dir;
+    const std::string sound = apxWrite(hairTemplate(true));
+    const std::string path = dir.file("bad.apx");
+    testsupport::writeTextFile(path, GetParam().spoil(sound));
+    GFSDK_HairAssetID id = 4242;
+    GFSDK_HairInstanceDescriptor material{};
+    material.width = 9;
+    EXPECT_NE(sdk->LoadHairAssetFromFile(path.c_str(), &id, &material, nullptr), GFSDK_RETURN_OK);
+    EXPECT_EQ(id, 4242u);
+    EXPECT_EQ(material.width, 9.0f) << "a refused file fills no descriptor";
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(log.errorMentions(path)) << log.errors()[0];
+    EXPECT_TRUE(log.errorMentions(GetParam().phrase)) << log.errors()[0];
+}
+
+const fileFault kFileFaults[] = {
+    {"NotXml", [](std::string) { return std::string("<NvParameters><value"); }, "not an XML file"},
+    {"Empty", [](std::string) { return std::string(); }, "not an XML file"},
+    {"OtherRoot", [](std::string t) { return replaced(replaced(t, "<NvParameters ", "<Other "), "</NvParameters>", "</Other>"); }, "no NvParameters root"},
+    {"InfoNotFirst", [](std::string t) { return replaced(t, "className=\"HairWorksInfo\"", "className=\"Other\""); }, "first object"},
+    {"NoAssetObject", [](std::string t) { return replaced(t, "className=\"HairAssetDescriptor\"", "className=\"Other\""); }, "no HairAssetDescriptor"},
+    {"BoneCountOffItsArrays", [](std::string t) { return replaced(t, "<value name=\"numBones\" type=\"U32\">8</value>", "<value name=\"numBones\" type=\"U32\">7</value>"); }, "bone name list does not hold one name per bone"},
+    {"WordThatIsNoNumber", [](std::string t) { return replaced(t, "3, 3, 3, 5, 6, 4, 7, -1", "3, 3, 3, five, 6, 4, 7, -1"); }, "no number"},
+    {"MissingField", [](std::string t) { return replaced(t, "<value name=\"upAxis\" type=\"U32\">2</value>", ""); }, "upAxis is missing"},
+    {"FaceNamingAMissingGuide", [](std::string t) {
+         t = replaced(t, "<value name=\"numFaces\" type=\"U32\">0</value>", "<value name=\"numFaces\" type=\"U32\">1</value>");
+         t = replaced(t, "<array name=\"faceIndices\" size=\"0\" type=\"U32\">\n", "<array name=\"faceIndices\" size=\"3\" type=\"U32\">\n0, 1, 2\n");
+         return replaced(t, "<array name=\"faceUVs\" size=\"0\" type=\"Vec2\">\n", "<array name=\"faceUVs\" size=\"3\" type=\"Vec2\">\n0 0, 0 0, 0 0\n");
+     }, "face 0 names guide 0, the asset has 0 guides"},
+    {"NamesThatDoNotSpellTheList", [](std::string t) { return replaced(t, "104, 101, 97, 100, 0", "104, 101, 97, 101, 0"); }, "do not spell"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, HairRuntimeBadFile, testing::ValuesIn(kFileFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HairRuntime, MissingOrUnreadableTemplatesAreLogged) {
+    scratchFolder dir;
+    for (const std::string& path : {dir.file("missing.apx"), dir.path()}) {
+        SCOPED_TRACE(path);
+        log.messages.clear();
+        GFSDK_HairAssetID id = 4242;
+        EXPECT_NE(sdk->LoadHairAssetFromFile(path.c_str(), &id, nullptr, nullptr), GFSDK_RETURN_OK);
+        EXPECT_EQ(id, 4242u);
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.errorMentions(path));
+    }
+}
+
+TEST_F(HairRuntime, TemplateWithMoreBonesThanFitIsReadButNoAssetIsMadeOfIt) {
+    scratchFolder dir;
+    apxAsset nine = hairTemplate(true);
+    nine.boneNames.push_back("jaw");
+    nine.boneParents.push_back(0);
+    nine.bindPoses.insert(nine.bindPoses.end(), nine.bindPoses.begin(), nine.bindPoses.begin() + 16);
+    testsupport::writeTextFile(dir.file("nine.apx"), apxWrite(nine));
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->LoadHairAssetFromFile(dir.file("nine.apx").c_str(), &id, nullptr, nullptr), GFSDK_RETURN_OK);
+    std::uint32_t bones = 0;
+    ASSERT_EQ(sdk->GetNumBones(id, &bones), GFSDK_RETURN_OK);
+    EXPECT_EQ(bones, 9u) << "the caller learns the count and can refuse it";
+    // Saving it as it stands is refused: a written asset holds at most eight bones.
+    EXPECT_NE(sdk->SaveHairAssetToFile(dir.file("out.apx").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    EXPECT_TRUE(log.errorMentions("9 bones, at most 8"));
+    EXPECT_FALSE(testsupport::pathExists(dir.file("out.apx")));
+}
+
+TEST_F(HairRuntime, ConversionSettingsTurnScaleAndMirrorTheBindPoses) {
+    const std::string path = std::string(DATA_DIR) + "/gm_main_nelu.apx";
+    const apxAsset made = hairTemplate(false);
+    struct conversion {
+        GFSDK_HairConversionSettings settings;
+        float x, y, z;  // where the file's (x, y, z) goes
+        float scale;
+    };
+    const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+    for (const conversion& c : {conversion{{GFSDK_HAIR_Y_UP, 0, nullptr, 0}, 0, 0, 0, 1},
+                                conversion{{0, GFSDK_HAIR_LEFT_HANDED, nullptr, 0}, 0, 0, 0, 1},
+                                conversion{{0, 0, nullptr, 2.0f}, 0, 0, 0, 0.5f},
+                                conversion{{0, 0, shift, 0}, 100, 0, 0, 1}}) {
+        GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+        ASSERT_EQ(sdk->LoadHairAssetFromFile(path.c_str(), &id, nullptr, &c.settings), GFSDK_RETURN_OK);
+        for (std::uint32_t b = 0; b < made.boneNames.size(); ++b) {
+            float pose[16];
+            ASSERT_EQ(sdk->GetBindPose(id, b, pose), GFSDK_RETURN_OK);
+            const float x = made.bindPoses[b * 16 + 12], y = made.bindPoses[b * 16 + 13], z = made.bindPoses[b * 16 + 14];
+            float want[3] = {x * c.scale + c.x, y * c.scale + c.y, z * c.scale + c.z};
+            if (c.settings.targetUpAxisHint == GFSDK_HAIR_Y_UP) {  // z up to y up: (x, y, z) -> (x, z, -y)
+                want[1] = z;
+                want[2] = -y;
+            }
+            if (c.settings.targetHandednessHint == GFSDK_HAIR_LEFT_HANDED) want[1] = -y;  // z up: y mirrored
+            EXPECT_EQ(pose[12], want[0]) << b;
+            EXPECT_EQ(pose[13], want[1]) << b;
+            EXPECT_EQ(pose[14], want[2]) << b;
+            EXPECT_EQ(pose[15], 1.0f);
+        }
+    }
+    EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
+    sampleDescriptor s;
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
+    scratchFolder dir;
+    fs::create_directories(dir.file("taken"));
+    testsupport::writeTextFile(dir.file("earlier.apx"), "earlier");
+    struct failing {
+        std::string path;
+        GFSDK_HairAssetID id;
+        std::uint32_t format;
+        const char* phrase;
+    };
+    for (const failing& f : {failing{dir.file("no/such/folder/a.apx"), id, 0, "cannot create a file"},
+                             failing{dir.file("taken"), id, 0, "cannot put the file in place"},
+                             failing{dir.file("earlier.apx"), id, 1, "format 1"},
+                             failing{dir.file("earlier.apx"), id + 7, 0, "no asset"}}) {
+        SCOPED_TRACE(f.phrase);
+        log.messages.clear();
+        EXPECT_NE(sdk->SaveHairAssetToFile(f.path.c_str(), f.id, nullptr, nullptr, f.format), GFSDK_RETURN_OK);
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.errorMentions(f.phrase)) << log.errors()[0];
+        auto entries = folderEntries(dir.path());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"earlier.apx", "taken"}));
+        EXPECT_TRUE(fs::is_directory(dir.file("taken")));
+        EXPECT_EQ(testsupport::readWholeFile(dir.file("earlier.apx")), "earlier");
+    }
+    // A save that succeeds replaces the earlier file whole.
+    ASSERT_EQ(sdk->SaveHairAssetToFile(dir.file("earlier.apx").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    EXPECT_TRUE(testsupport::xmllintAccepts(dir.file("earlier.apx")));
+}
+
+TEST_F(HairRuntime, OperationsOnUnknownIdsAreLoggedAndFillNothing) {
+    const GFSDK_HairAssetID unknown = 77;
+    std::uint32_t bones = 5;
+    char name[GFSDK_HAIR_BONE_NAME_BYTES] = "kept";
+    float pose[16] = {3};
+    std::vector<unsigned char> block(GFSDK_HAIR_SCENE_BLOCK_BYTES, 9);
+    GFSDK_HairInstanceDescriptor material{};
+    material.width = 2;
+    GFSDK_HairInstanceID instance = 4242;
+    const std::vector<std::function<GFSDK_HAIR_RETURNCODES()>> calls = {
+        [&] { return sdk->GetNumBones(unknown, &bones); },
+        [&] { return sdk->GetBoneName(unknown, 0, name); },
+        [&] { return sdk->GetBindPose(unknown, 0, pose); },
+        [&] { return sdk->CopySceneBlock(unknown, block.data()); },
+        [&] { return sdk->CopyBindingBoneIndices(unknown, block.data()); },
+        [&] { return sdk->CopyBindingBoneWeights(unknown, block.data()); },
+        [&] { return sdk->CopyInstanceDescriptorFromAsset(unknown, &material); },
+        [&] { return sdk->CreateHairInstance(unknown, &instance); },
+        [&] { return sdk->UpdateInstanceDescriptor(unknown, &material); },
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        log.messages.clear();
+        EXPECT_NE(calls[i](), GFSDK_RETURN_OK) << "call " << i;
+        EXPECT_EQ(log.errors().size(), 1u) << "call " << i;
+    }
+    EXPECT_EQ(bones, 5u);
+    EXPECT_STREQ(name, "kept");
+    EXPECT_EQ(pose[0], 3.0f);
+    EXPECT_EQ(block[0], 9);
+    EXPECT_EQ(material.width, 2.0f);
+    EXPECT_EQ(instance, 4242u);
+}
+
+TEST_F(HairRuntime, BoneReadsPastTheLastBoneAreRefused) {
+    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
+    const std::string path = std::string(DATA_DIR) + "/gm_main_nelu.apx";
+    ASSERT_EQ(sdk->LoadHairAssetFromFile(path.c_str(), &id, nullptr, nullptr), GFSDK_RETURN_OK);
+    char name[GFSDK_HAIR_BONE_NAME_BYTES] = "kept";
+    float pose[16] = {3};
+    EXPECT_NE(sdk->GetBoneName(id, 5, name), GFSDK_RETURN_OK);
+    EXPECT_NE(sdk->GetBindPose(id, 5, pose), GFSDK_RETURN_OK);
+    EXPECT_TRUE(log.errorMentions("no bone 5"));
+    EXPECT_STREQ(name, "kept");
+    EXPECT_EQ(pose[0], 3.0f);
+}
+
+}  // namespace
