@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "placement.h"
 
 class hairView;
+struct sceneLayerCache;
 
 // The 3D stage: head model and placement, view images and per-view orientation buffers,
 // voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
@@ -199,6 +201,9 @@ public:
     ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
 
 private:
+    // The model screen's layers as last built, reused while what they are built from stays the
+    // same (hairModelScene.cpp); made on the first frame.
+    std::shared_ptr<sceneLayerCache> sceneLayers;
     // The views as the volume engines read them: the two per-view buffers at the stage's size.
     viewStack viewBuffers() const;
     // The head the field build works with: the shrunk inside-test mesh, the placed growth mesh
