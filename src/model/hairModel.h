@@ -149,6 +149,9 @@ public:
     std::vector<ofMesh> strandMeshes;
     std::vector<std::string> trackingReport;
     std::vector<int> strandCutIndex;
+    // Threads the strand steps run on (growth, smoothing, the meshes): 0 every core, 1 the
+    // sequential order; the same strands, colours and meshes either way.
+    int strandThreads = 0;
     std::vector<ofVec3f> strandRoots;
     // head model
     ofxAssimpModelLoader headModel;
