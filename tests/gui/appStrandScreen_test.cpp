@@ -2,15 +2,12 @@
 // strands with the head, with the hull, smoothed and cut. Screenshots are kept as artifacts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
-#include "appGuiHelpers.h"
-#include "fixtureHead.h"
 #include "hairShellField.h"
 #include "imageHelpers.h"
+#include "modelScreenWindow.h"
 #include "scratchFolder.h"
 #include "subjectProject.h"
 
@@ -30,38 +27,11 @@ void writeSubject(const std::string& folder, hairStyle style, int strands, subje
     ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
 }
 
-class AppStrandScreen : public AppWindowTest {
+// Differences are counted in the middle 900 x 900 of the window.
+class AppStrandScreen : public ModelScreenWindowTest {
 protected:
-    AppStrandScreen() : AppWindowTest("app_strand_screen") {}
-    void SetUp() override {
-        AppWindowTest::SetUp();
-        const std::filesystem::path real = std::filesystem::path(DATA_DIR);
-        const std::string data = (folder / "data").string();
-        std::filesystem::create_directories(data);
-        for (const char* name : {"headModelMale.obj", "headModelFemale.obj", "maleCollisions.txt", "femaleCollisions.txt"})
-            if (std::filesystem::exists(real / name)) std::filesystem::copy_file(real / name, data + "/" + name);
-        if (!std::filesystem::exists(data + "/headModelFemale.obj"))
-            testsupport::writeTextFile(data + "/headModelFemale.obj", fixturehead::objText(fixturehead::shape()));
-        ofSetDataPathRoot(data + "/");
-        char buffer[4096];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        previousCwd = buffer;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previousCwd.c_str()), 0);
-        AppWindowTest::TearDown();
-    }
+    AppStrandScreen() : ModelScreenWindowTest("app_strand_screen", 900, 900) {}
 
-    // Pixels that differ between two grabs inside the middle 900 x 900 of the window.
-    static int changedInMiddle(const ofImage& a, const ofImage& b) {
-        int n = 0;
-        const int x0 = ofGetWidth() / 2 - 450, y0 = ofGetHeight() / 2 - 450;
-        for (int y = y0; y < y0 + 900; ++y)
-            for (int x = x0; x < x0 + 900; ++x)
-                if (a.getColor(x, y) != b.getColor(x, y)) ++n;
-        return n;
-    }
     // Pixels that differ between two grabs anywhere in the window.
     static int changedAnywhere(const ofImage& a, const ofImage& b) {
         const int w = int(a.getWidth()), h = int(a.getHeight());
@@ -81,7 +51,6 @@ protected:
         EXPECT_TRUE(ofTest::grabToPng(artifact(name)));
         return grabWindow();
     }
-    std::string previousCwd;
 };
 
 TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
