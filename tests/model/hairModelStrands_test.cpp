@@ -268,8 +268,11 @@ TEST_F(HairModelStrands, MeshColoursAreDrawnFreshThenKeptAsBytesThroughRefreshes
     }
     model.refreshStrandMeshes();
     model.refreshSmoothStrandMeshes();
-    for (std::size_t i = 0; i < 4; ++i)
-        if (model.strandMeshes[i].getNumVertices() > 0) EXPECT_EQ(model.strandMeshes[i].getColors()[0], kept[i]);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (model.strandMeshes[i].getNumVertices() > 0) {
+            EXPECT_EQ(model.strandMeshes[i].getColors()[0], kept[i]);
+        }
+    }
     // A new set of meshes draws new colours.
     setStrands(model, {yPath({0, 1, 2})});
     EXPECT_NE(model.strandMeshes[0].getColors()[0], fresh[0]);
