@@ -1,8 +1,9 @@
 // Frames per second of the model screen with the head, the hull and every strand shown: the
-// real scene drawing (one batch per layer) against the same load drawn the immediate way, one
-// box and one strand mesh at a time. The head is the female head of data/, the field a shell
-// of hair around it, the strands grown through it by "Generate Strands"; the photograph planes
-// are off in both.
+// real scene drawing (one batch per layer, the hull's boxes kept while the field stays the
+// same) against the same load drawn the immediate way, one box and one strand mesh at a time,
+// and the real drawing with one field cell changed every frame, which builds the hull's boxes
+// anew each frame. The head is the female head of data/, the field a shell of hair around it,
+// the strands grown through it by "Generate Strands"; there are no photographs to draw.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1920x1080x24" ./modelScreen_bench
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@ namespace {
 class SceneApp : public ofBaseApp {
 public:
     bool batched = true;
+    bool fieldChanging = false;
     hairModel model;
 
     void setup() override {
@@ -41,6 +43,16 @@ public:
 
     void draw() override {
         if (batched) {
+            if (fieldChanging) {
+                // Two directions of one shell cell in turn: the same hull, other bytes.
+                const fieldGrid& g = model.tensorField;
+                for (std::size_t c = 0; c < g.size(); ++c)
+                    if (!isEmptyCell(g.data()[c])) {
+                        ofVec3f& v = model.tensorField.data()[c];
+                        v = ofVec3f(-v.x, -v.y, -v.z);
+                        break;
+                    }
+            }
             model.drawScene();
             return;
         }
@@ -87,7 +99,7 @@ public:
     }
 };
 
-void runScene(benchmark::State& state, bool batched) {
+void runScene(benchmark::State& state, bool batched, bool fieldChanging = false) {
     if (!ofTest::openWindow(1680, 1050)) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
@@ -103,6 +115,7 @@ void runScene(benchmark::State& state, bool batched) {
     {
         SceneApp app;
         app.batched = batched;
+        app.fieldChanging = fieldChanging;
         ofTest::startApp(&app);
         ofTest::stepFrames(2);
         std::size_t points = 0;
@@ -118,9 +131,11 @@ void runScene(benchmark::State& state, bool batched) {
 
 void BM_ModelScreenBatched(benchmark::State& state) { runScene(state, true); }
 void BM_ModelScreenImmediate(benchmark::State& state) { runScene(state, false); }
+void BM_ModelScreenFieldChanging(benchmark::State& state) { runScene(state, true, true); }
 
 BENCHMARK(BM_ModelScreenBatched)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ModelScreenImmediate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ModelScreenFieldChanging)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

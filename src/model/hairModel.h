@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 class hairView;
 struct GFSDK_HairAssetDescriptor;
+struct sceneLayerCache;
 
 // The 3D stage: head model and placement, view images and per-view orientation buffers,
 // voxel grids, strands, and the "Model Menu" panel that runs the 3D steps.
@@ -158,6 +160,9 @@ public:
     std::vector<ofMesh> strandMeshes;
     std::vector<std::string> trackingReport;
     std::vector<int> strandCutIndex;
+    // Threads the strand steps run on (growth, smoothing, the meshes): 0 every core, 1 the
+    // sequential order; the same strands, colours and meshes either way.
+    int strandThreads = 0;
     std::vector<ofVec3f> strandRoots;
     // head model
     ofxAssimpModelLoader headModel;
@@ -210,6 +215,9 @@ public:
     ofxIntSlider strandSelector, sectionGrid, gridX, gridY, gridZ;
 
 private:
+    // The model screen's layers as last built, reused while what they are built from stays the
+    // same (hairModelScene.cpp); made on the first frame.
+    std::shared_ptr<sceneLayerCache> sceneLayers;
     // The views as the volume engines read them: the two per-view buffers at the stage's size.
     viewStack viewBuffers() const;
     // The head the field build works with: the shrunk inside-test mesh, the placed growth mesh

@@ -1,10 +1,14 @@
 // The model screen: the only part of the 3D stage that draws.
 //
-// Every layer is rebuilt from the data each frame, but as one mesh per layer (boxes, arrows,
-// slices, strands), drawn with one call: thousands of hull cells or strand points would
+// Every layer is drawn from the data of the frame, as one mesh per layer (boxes, arrows,
+// slices, strands) drawn with one call: thousands of hull cells or strand points would
 // otherwise cost one draw call each. The colours, the order of the layers and the colour each
-// layer leaves behind are those of drawing the boxes one at a time.
+// layer leaves behind are those of drawing the boxes one at a time. The two grid box layers
+// (hull, marked field) scan every cell of the grid; their meshes are kept and drawn again while
+// the grid they were built from is byte for byte the grid of the frame, so an unchanged field
+// costs one comparison per frame instead of a scan and a refill of a quarter million vertices.
 #include <cmath>
+#include <cstring>
 
 #include "hairModel.h"
 
@@ -19,8 +23,15 @@ ofFloatColor floatColour(int r, int g, int b, int a) {
 // (their twelve edges), per the fill mode in effect when the batch starts.
 class boxBatch {
 public:
-    boxBatch() : filled(ofGetFill()), mesh(filled ? OF_PRIMITIVE_QUADS : OF_PRIMITIVE_LINES) {
+    explicit boxBatch(bool fill = ofGetFill()) {
         mesh.enableColors();
+        reset(fill);
+    }
+    // Empties the batch for boxes in this fill mode; the arrays keep their room.
+    void reset(bool fill) {
+        filled = fill;
+        mesh.clear();
+        mesh.setMode(filled ? OF_PRIMITIVE_QUADS : OF_PRIMITIVE_LINES);
     }
 
     void add(const ofVec3f& c, float edge, const ofFloatColor& colour) {
@@ -58,8 +69,28 @@ private:
             }
     }
 
-    bool filled;
+    bool filled = true;
     ofMesh mesh;
+};
+
+// The grid, frame and fill mode a box layer was built from.
+struct gridKey {
+    bool valid = false;
+    fieldGrid grid;
+    fieldFrame frame;
+    bool filled = true;
+
+    bool matches(const fieldGrid& g, const fieldFrame& f, bool fill) const {
+        return valid && fill == filled && f.width == frame.width && f.height == frame.height &&
+               std::memcmp(&f.scale, &frame.scale, sizeof f.scale) == 0 && g.sameShape(grid) &&
+               (g.empty() || std::memcmp(g.data(), grid.data(), g.size() * sizeof(ofVec3f)) == 0);
+    }
+    void set(const fieldGrid& g, const fieldFrame& f, bool fill) {
+        grid = g;
+        frame = f;
+        filled = fill;
+        valid = true;
+    }
 };
 
 // Cell (i, j, k) of a grid of this shape lies inside (not on the border) and has at least one
@@ -124,6 +155,22 @@ struct sliceBatch {
 };
 
 }  // namespace
+
+// What the scene keeps between frames: the two grid box layers with what they were built
+// from, and the strand batches, whose arrays keep their room from frame to frame.
+struct sceneLayerCache {
+    gridKey hullKey;
+    boxBatch hull;
+
+    gridKey markedKey;
+    ofColor markedIncoming;  // the drawing colour the first cells inherit
+    boxBatch marked;
+    ofFloatColor markedLast;
+    bool markedSet = false;
+
+    ofMesh strandSegments{OF_PRIMITIVE_LINES};
+    boxBatch rootBoxes{false};
+};
 
 void hairModel::drawViewPlane(int i) {
     if (i < 0 || i >= int(viewImages.size()) || i >= int(viewPlanes.size())) return;
@@ -300,19 +347,25 @@ void hairModel::drawScene() {
         heads.draw();
     }
 
+    if (!sceneLayers) sceneLayers = std::make_shared<sceneLayerCache>();
+    sceneLayerCache& cache = *sceneLayers;
+
     // Visual hull: occupied interior cells with an empty face neighbour.
     if (showVisualHull && !tensorField.empty()) {
         ofSetLineWidth(2.5f);
-        boxBatch boxes;
-        const ofFloatColor cyan = floatColour(0, 255, 255, 100);
         const fieldGrid& g = tensorField;
-        for (int i = 1; i <= g.ni() - 2; ++i)
-            for (int j = 1; j <= g.nj() - 2; ++j)
-                for (int k = 1; k <= g.nk() - 2; ++k)
-                    if (!isEmptyCell(g.at(i, j, k)) && insideNextToEmpty(g, i, j, k))
-                        boxes.add(frame.centre(i, j, k), 1, cyan);
-        if (!boxes.empty()) {
-            boxes.draw();
+        if (!cache.hullKey.matches(g, frame, ofGetFill())) {
+            cache.hull.reset(ofGetFill());
+            const ofFloatColor cyan = floatColour(0, 255, 255, 100);
+            for (int i = 1; i <= g.ni() - 2; ++i)
+                for (int j = 1; j <= g.nj() - 2; ++j)
+                    for (int k = 1; k <= g.nk() - 2; ++k)
+                        if (!isEmptyCell(g.at(i, j, k)) && insideNextToEmpty(g, i, j, k))
+                            cache.hull.add(frame.centre(i, j, k), 1, cyan);
+            cache.hullKey.set(g, frame, ofGetFill());
+        }
+        if (!cache.hull.empty()) {
+            cache.hull.draw();
             ofSetColor(0, 255, 255, 100);
         }
         ofSetLineWidth(1);
@@ -322,25 +375,32 @@ void hairModel::drawScene() {
     // colour of the cell before it.
     if (showMarkedField) {
         ofSetLineWidth(2.5f);
-        boxBatch boxes;
-        ofFloatColor current = ofFloatColor(ofGetStyleColor().r / 255.0f, ofGetStyleColor().g / 255.0f,
-                                            ofGetStyleColor().b / 255.0f, ofGetStyleColor().a / 255.0f);
-        bool set = false;
         const fieldGrid& g = markedField;
-        for (int i = 0; i < g.ni(); ++i)
-            for (int j = 0; j < g.nj(); ++j)
-                for (int k = 0; k < g.nk(); ++k) {
-                    const ofVec3f& m = g.at(i, j, k);
-                    if (isEmptyCell(m)) {
-                        current = floatColour(255, 255, 255, 20);
-                        set = true;
-                        continue;
+        const ofColor incoming = ofGetStyleColor();
+        if (!cache.markedKey.matches(g, frame, ofGetFill()) || !(incoming == cache.markedIncoming)) {
+            cache.marked.reset(ofGetFill());
+            ofFloatColor current =
+                ofFloatColor(incoming.r / 255.0f, incoming.g / 255.0f, incoming.b / 255.0f, incoming.a / 255.0f);
+            bool set = false;
+            for (int i = 0; i < g.ni(); ++i)
+                for (int j = 0; j < g.nj(); ++j)
+                    for (int k = 0; k < g.nk(); ++k) {
+                        const ofVec3f& m = g.at(i, j, k);
+                        if (isEmptyCell(m)) {
+                            current = floatColour(255, 255, 255, 20);
+                            set = true;
+                            continue;
+                        }
+                        if (m.x == 4.0f && markColour(std::fabs(m.z), current)) set = true;
+                        cache.marked.add(frame.centre(i, j, k), 1, current);
                     }
-                    if (m.x == 4.0f && markColour(std::fabs(m.z), current)) set = true;
-                    boxes.add(frame.centre(i, j, k), 1, current);
-                }
-        boxes.draw();
-        if (set) ofSetColor(byteColour(current));
+            cache.markedKey.set(g, frame, ofGetFill());
+            cache.markedIncoming = incoming;
+            cache.markedLast = current;
+            cache.markedSet = set;
+        }
+        cache.marked.draw();
+        if (cache.markedSet) ofSetColor(byteColour(cache.markedLast));
         ofSetLineWidth(1);
     }
 
@@ -403,10 +463,11 @@ void hairModel::drawScene() {
         else
             refreshStrandMeshes();
         ofSetLineWidth(3);
-        ofMesh segments(OF_PRIMITIVE_LINES);
+        ofMesh& segments = cache.strandSegments;
+        segments.clear();
         segments.enableColors();
-        ofNoFill();
-        boxBatch rootBoxes;
+        boxBatch& rootBoxes = cache.rootBoxes;
+        rootBoxes.reset(false);  // the root boxes are outlines; the strips are drawn in filled mode
         ofFill();
         const int limit = verticesSlider;
         const int selected = strandSelector;

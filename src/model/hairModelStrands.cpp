@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "fieldParallel.h"
 #include "hairModel.h"
 #include "strandGrowth.h"
 
@@ -66,6 +67,7 @@ void hairModel::generateStrands() {
     strandGrowthSettings settings;
     settings.rootAngle = rootAngleSlider;
     settings.selectedStrand = strandSelector;
+    settings.threads = strandThreads;
     strandGrowthResult grown = growStrands(tensorField, fieldFrame(imageWidth, imageHeight, voxelScale), roots, settings);
     std::cout << growthConsoleMarks(grown.outcomes);
     strands = std::move(grown.strands);
@@ -86,21 +88,27 @@ void hairModel::generateStrands() {
     std::cout << "Tracking Strands Process time: " << (clockMs() - t0) << std::endl;
 }
 
-void hairModel::rebuildSmoothStrands() { smoothStrands = ::smoothStrands(strands, smoothIterateSlider); }
+void hairModel::rebuildSmoothStrands() { smoothStrands = ::smoothStrands(strands, smoothIterateSlider, strandThreads); }
 
 void hairModel::rebuildStrandMeshes() {
     for (ofMesh& m : strandMeshes) m.clear();
     strandMeshes.clear();
     const bool smooth = showSmoothName.get();
     strandMeshes.resize(strands.size());
-    for (std::size_t i = 0; i < strands.size(); ++i) {
-        // One generator value per channel, red first.
+    // The colours in strand order, one generator value per channel, red first; then the
+    // meshes, each on its own.
+    std::vector<ofFloatColor> colours(strands.size());
+    for (ofFloatColor& c : colours) {
         const int red = ofRandomInt();
         const int green = ofRandomInt();
         const int blue = ofRandomInt();
-        const std::vector<ofVec3f>* points = smooth && i < smoothStrands.size() ? &smoothStrands[i] : nullptr;
-        fillStrandMesh(strandMeshes[i], strands[i], points, newStrandColour(red, green, blue));
+        c = newStrandColour(red, green, blue);
     }
+    fieldParallelFor(int(strands.size()), strandThreads, [&](int i) {
+        const std::size_t n = std::size_t(i);
+        const std::vector<ofVec3f>* points = smooth && n < smoothStrands.size() ? &smoothStrands[n] : nullptr;
+        fillStrandMesh(strandMeshes[n], strands[n], points, colours[n]);
+    });
     const sliderPlacement s = strandSelectorPlacement(int(strands.size()), ofGetWidth(), ofGetHeight());
     strandSelector.setup("Strand Selector", s.value, s.min, s.max, s.width, s.height);
     strandSelector.setPosition(s.x, s.y);

@@ -2,15 +2,12 @@
 // strands with the head, with the hull, smoothed and cut. Screenshots are kept as artifacts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
-#include "appGuiHelpers.h"
-#include "fixtureHead.h"
 #include "hairShellField.h"
 #include "imageHelpers.h"
+#include "modelScreenWindow.h"
 #include "scratchFolder.h"
 #include "subjectProject.h"
 
@@ -30,44 +27,30 @@ void writeSubject(const std::string& folder, hairStyle style, int strands, subje
     ASSERT_TRUE(writeSubjectProject(o, s, error)) << error;
 }
 
-class AppStrandScreen : public AppWindowTest {
+// Differences are counted in the middle 900 x 900 of the window.
+class AppStrandScreen : public ModelScreenWindowTest {
 protected:
-    AppStrandScreen() : AppWindowTest("app_strand_screen") {}
-    void SetUp() override {
-        AppWindowTest::SetUp();
-        const std::filesystem::path real = std::filesystem::path(DATA_DIR);
-        const std::string data = (folder / "data").string();
-        std::filesystem::create_directories(data);
-        for (const char* name : {"headModelMale.obj", "headModelFemale.obj", "maleCollisions.txt", "femaleCollisions.txt"})
-            if (std::filesystem::exists(real / name)) std::filesystem::copy_file(real / name, data + "/" + name);
-        if (!std::filesystem::exists(data + "/headModelFemale.obj"))
-            testsupport::writeTextFile(data + "/headModelFemale.obj", fixturehead::objText(fixturehead::shape()));
-        ofSetDataPathRoot(data + "/");
-        char buffer[4096];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        previousCwd = buffer;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previousCwd.c_str()), 0);
-        AppWindowTest::TearDown();
-    }
+    AppStrandScreen() : ModelScreenWindowTest("app_strand_screen", 900, 900) {}
 
-    // Pixels that differ between two grabs inside the middle 900 x 900 of the window.
-    static int changedInMiddle(const ofImage& a, const ofImage& b) {
+    // Pixels that differ between two grabs anywhere in the window.
+    static int changedAnywhere(const ofImage& a, const ofImage& b) {
+        const int w = int(a.getWidth()), h = int(a.getHeight());
+        if (w != int(b.getWidth()) || h != int(b.getHeight())) return w * h;
         int n = 0;
-        const int x0 = ofGetWidth() / 2 - 450, y0 = ofGetHeight() / 2 - 450;
-        for (int y = y0; y < y0 + 900; ++y)
-            for (int x = x0; x < x0 + 900; ++x)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
                 if (a.getColor(x, y) != b.getColor(x, y)) ++n;
         return n;
+    }
+    static ofImage frames(int n = 2) {
+        ofTest::stepFrames(n);
+        return grabWindow();
     }
     ofImage shot(const std::string& name) {
         ofTest::stepFrames(2);
         EXPECT_TRUE(ofTest::grabToPng(artifact(name)));
         return grabWindow();
     }
-    std::string previousCwd;
 };
 
 TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
@@ -125,6 +108,58 @@ TEST_F(AppStrandScreen, StrandsWithHeadHullSmoothingAndCut) {
     m.showTensorFieldX = true;
     const ofImage sliceX = shot("field_slice_x.png");
     EXPECT_GT(changedInMiddle(none, sliceX), 5000);
+}
+
+// The hull and the marked field keep their boxes between frames only while their grid stays the
+// same: a change of the grid shows in the next frame, and undoing it gives the first picture
+// back exactly. The marked cells that inherit the drawing colour take the colour the layers
+// before them leave in this frame, whatever they inherited when their boxes were built.
+TEST_F(AppStrandScreen, GridLayersFollowTheirGridAndTheColourTheyInherit) {
+    toMainScreen();
+    clickControl(app->modelModeButton);
+    ASSERT_EQ(app->imageState, ofApp::modelScreen);
+    hairModel& m = app->model;
+    fillHairShellField(m);
+    m.showModel = false;
+    m.showVisualHull = false;
+    const ofImage empty = frames();
+    m.showVisualHull = true;
+    const ofImage hull = frames();
+    ASSERT_GT(changedAnywhere(empty, hull), 5000);
+
+    // Half the shell emptied: its boxes go at once.
+    const fieldGrid whole = m.tensorField;
+    for (int i = 0; i < m.tensorField.ni(); ++i)
+        for (int j = 0; j < m.tensorField.nj(); ++j)
+            for (int k = 0; k < m.tensorField.nk() / 2; ++k) m.tensorField.at(i, j, k) = ofVec3f(0, 0, 0);
+    const ofImage half = frames(1);
+    EXPECT_GT(changedAnywhere(hull, half), 2000);
+    m.tensorField = whole;
+    EXPECT_EQ(changedAnywhere(hull, frames(1)), 0);
+    EXPECT_EQ(changedAnywhere(hull, frames(1)), 0);
+
+    // The first two row bands marked as seen by one view and nothing before them: their boxes
+    // take the colour in effect when the layer starts, white after the frame's end without the
+    // hull, the hull's cyan with it.
+    m.markedField.assign(m.tensorField.ni(), m.tensorField.nj(), m.tensorField.nk(), ofVec3f(0, 0, 0));
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < m.markedField.nj(); ++j)
+            for (int k = 0; k < m.markedField.nk(); ++k) m.markedField.at(i, j, k) = ofVec3f(4, 0, 0);
+    m.showVisualHull = false;
+    m.showMarkedField = true;
+    const ofImage whiteBoxes = frames();
+    ASSERT_GT(changedAnywhere(empty, whiteBoxes), 2000);
+    m.showVisualHull = true;
+    const ofImage cyanBoxes = frames();
+    // The same picture from boxes built afresh in this state: a cell changed for one frame
+    // and put back.
+    const ofVec3f last = m.markedField.at(m.markedField.ni() - 1, 0, 0);
+    m.markedField.at(m.markedField.ni() - 1, 0, 0) = ofVec3f(4, 0, 400);
+    frames(1);
+    m.markedField.at(m.markedField.ni() - 1, 0, 0) = last;
+    EXPECT_EQ(changedAnywhere(cyanBoxes, frames()), 0);
+    m.showVisualHull = false;
+    EXPECT_EQ(changedAnywhere(whiteBoxes, frames()), 0);
 }
 
 // The true strands of a synthetic subject, loaded through "Load Strands 3D", over the head.

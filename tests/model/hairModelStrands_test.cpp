@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,55 @@ TEST_F(HairModelStrands, UniformFieldGrowsOneStraightStrandPerVertexFromItsPlace
     EXPECT_EQ(model.smoothStrands.size(), model.strands.size());
     ASSERT_EQ(model.strandMeshes.size(), model.strands.size());
     EXPECT_EQ(model.strandCutIndex.size(), model.strands.size());
+}
+
+// The step on every core and in the sequential order: the same strands, smoothed strands, mesh
+// vertices and colours (from the same generator state), cuts and console text.
+TEST_F(HairModelStrands, EveryCoreAndTheSequentialOrderGiveTheSameStep) {
+    // Directions that turn from cell to cell, so that the strands bend and differ.
+    model.tensorField.assign(60, 60, 60, ofVec3f(0, 0, 0));
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j)
+            for (int k = 0; k < 60; ++k)
+                model.tensorField.at(i, j, k) =
+                    ofVec3f(std::sin(0.3f * float(i + j)), -1.0f, std::cos(0.2f * float(k))).getNormalized();
+    struct stepResult {
+        std::vector<std::vector<ofVec3f>> strands, smooth;
+        std::vector<std::vector<ofVec3f>> vertices;
+        std::vector<std::vector<ofFloatColor>> colours;
+        std::vector<int> cuts;
+        std::string console;
+    };
+    auto run = [&](int threads) {
+        model.strandThreads = threads;
+        std::srand(11);  // the generator behind the mesh colours
+        stepResult r;
+        r.console = grow();
+        r.strands = model.strands;
+        r.smooth = model.smoothStrands;
+        for (const ofMesh& m : model.strandMeshes) {
+            r.vertices.push_back(m.getVertices());
+            r.colours.push_back(m.getColors());
+        }
+        r.cuts = model.strandCutIndex;
+        model.trackingReport.clear();
+        return r;
+    };
+    const stepResult one = run(1), every = run(0), four = run(4);
+    ASSERT_GT(one.strands.size(), 8u);
+    std::size_t bent = 0;
+    for (const auto& s : one.strands) bent += s.size() > 2 && std::fabs((s[2] - s[1]).x - (s[1] - s[0]).x) > 1e-3f;
+    ASSERT_GT(bent, 0u);
+    for (const stepResult* r : {&every, &four}) {
+        EXPECT_EQ(r->strands, one.strands);
+        EXPECT_EQ(r->smooth, one.smooth);
+        EXPECT_EQ(r->vertices, one.vertices);
+        EXPECT_EQ(r->colours, one.colours);
+        EXPECT_EQ(r->cuts, one.cuts);
+        // The run time line at the end differs.
+        EXPECT_EQ(r->console.substr(0, r->console.rfind("Tracking Strands Process time")),
+                  one.console.substr(0, one.console.rfind("Tracking Strands Process time")));
+    }
 }
 
 TEST_F(HairModelStrands, ConsoleLinesComeInOrderWithOneMarkPerStepInStrandOrder) {
