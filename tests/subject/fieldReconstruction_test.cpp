@@ -74,13 +74,10 @@ struct styleBounds {
     double within20Floor;       // strand cells whose field direction is within 20 degrees
 };
 
-class FieldReconstruction : public testing::TestWithParam<styleBounds> {};
+class FieldReconstruction : public subjectrun::analysedSubjectTest<styleBounds> {};
 
 TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
     const styleBounds bounds = GetParam();
-    subjectrun::analysedSubject run;
-    run.start(bounds.style);
-    if (HasFatalFailure()) return;
     hairModel& model = run.h.app.model;
     ASSERT_EQ(model.tensorField.ni(), 90);
     ASSERT_EQ(model.tensorField.nj(), 67);

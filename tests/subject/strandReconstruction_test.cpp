@@ -54,13 +54,10 @@ double agreementIn2d(const hairModel& model, const renderedView& view, int v, st
     return counted ? double(close) / counted : 0;
 }
 
-class StrandReconstruction : public testing::TestWithParam<styleFloors> {};
+class StrandReconstruction : public subjectrun::analysedSubjectTest<styleFloors> {};
 
 TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
     const styleFloors floors = GetParam();
-    subjectrun::analysedSubject run;
-    run.start(floors.style);
-    if (HasFatalFailure()) return;
     hairModel& model = run.h.app.model;
     ASSERT_NE(model.getViewOrientation(), nullptr);
     for (int v = 0; v < 8; ++v) {

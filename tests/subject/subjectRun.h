@@ -90,4 +90,12 @@ struct analysedSubject {
     std::string console;
 };
 
+// A test over parameters naming a hair `style`: each runs on its own analysed subject (a
+// step that fails in set-up fails the test before its body runs).
+template <class Param> class analysedSubjectTest : public testing::TestWithParam<Param> {
+protected:
+    void SetUp() override { run.start(this->GetParam().style); }
+    analysedSubject run;
+};
+
 }  // namespace subjectrun
