@@ -345,24 +345,29 @@ int ofRunApp(ofBaseApp* app) {
     return 0;
 }
 
-int ofGetWidth() {
+namespace {
+// The window's size, or the size asked for while there is no window.
+void windowSize(int& w, int& h) {
     RunnerState& s = st();
+    w = s.requestedW;
+    h = s.requestedH;
     if (s.window) {
-        int w = 0, h = 0;
+        w = h = 0;
         glfwGetWindowSize(s.window, &w, &h);
-        return w;
     }
-    return s.requestedW;
+}
+}  // namespace
+
+int ofGetWidth() {
+    int w, h;
+    windowSize(w, h);
+    return w;
 }
 
 int ofGetHeight() {
-    RunnerState& s = st();
-    if (s.window) {
-        int w = 0, h = 0;
-        glfwGetWindowSize(s.window, &w, &h);
-        return h;
-    }
-    return s.requestedH;
+    int w, h;
+    windowSize(w, h);
+    return h;
 }
 
 std::uint64_t ofGetFrameNum() { return st().frameNum; }

@@ -124,21 +124,9 @@ void boxFaces(float x, float y, float z, float h) {
 }
 
 void boxEdges(float x, float y, float z, float h) {
-    float x0 = x - h, x1 = x + h, y0 = y - h, y1 = y + h, z0 = z - h, z1 = z + h;
     glBegin(GL_LINES);
-    // four edges along x, four along y, four along z
-    glVertex3f(x0, y0, z0); glVertex3f(x1, y0, z0);
-    glVertex3f(x0, y1, z0); glVertex3f(x1, y1, z0);
-    glVertex3f(x0, y0, z1); glVertex3f(x1, y0, z1);
-    glVertex3f(x0, y1, z1); glVertex3f(x1, y1, z1);
-    glVertex3f(x0, y0, z0); glVertex3f(x0, y1, z0);
-    glVertex3f(x1, y0, z0); glVertex3f(x1, y1, z0);
-    glVertex3f(x0, y0, z1); glVertex3f(x0, y1, z1);
-    glVertex3f(x1, y0, z1); glVertex3f(x1, y1, z1);
-    glVertex3f(x0, y0, z0); glVertex3f(x0, y0, z1);
-    glVertex3f(x1, y0, z0); glVertex3f(x1, y0, z1);
-    glVertex3f(x0, y1, z0); glVertex3f(x0, y1, z1);
-    glVertex3f(x1, y1, z0); glVertex3f(x1, y1, z1);
+    for (const auto& e : ofBoxEdges)
+        for (const auto& k : e) glVertex3f(x + k[0] * h, y + k[1] * h, z + k[2] * h);
     glEnd();
 }
 

@@ -139,3 +139,6 @@ struct ofBoxFace {
     float corner[4][3];
 };
 extern const ofBoxFace ofBoxFaces[6];
+// The same cube's twelve edges, each as its two end corners: four along x, four along y,
+// four along z.
+extern const float ofBoxEdges[12][2][3];

@@ -240,9 +240,7 @@ ofxToggle* ofxToggle::setup(const std::string& n, bool v, float w, float h) {
 }
 
 ofxToggle* ofxToggle::setup(ofParameter<bool>& p, float w, float h) {
-    value = p;
-    name = p.getName();
-    setSize(w, h);
+    share(p, w, h);
     return this;
 }
 
@@ -276,16 +274,12 @@ void ofxToggle::loadSettings(const pugi::xml_node& parent) {
 // ---- ofxSlider ---------------------------------------------------------------------------------
 
 template <class T> ofxSlider<T>* ofxSlider<T>::setup(const std::string& n, T v, T min, T max, float w, float h) {
-    name = n;
-    setSize(w, h);
-    value.set(n, v, min, max);
+    this->own(n, v, min, max, w, h);
     return this;
 }
 
 template <class T> ofxSlider<T>* ofxSlider<T>::setup(ofParameter<T>& p, float w, float h) {
-    value = p;
-    name = p.getName();
-    setSize(w, h);
+    this->share(p, w, h);
     return this;
 }
 
@@ -345,16 +339,12 @@ template class ofxSlider<float>;
 
 template <class V>
 ofxVecSlider_<V>* ofxVecSlider_<V>::setup(const std::string& n, const V& v, const V& min, const V& max, float w, float h) {
-    name = n;
-    setSize(w, h);
-    value.set(n, v, min, max);
+    this->own(n, v, min, max, w, h);
     return this;
 }
 
 template <class V> ofxVecSlider_<V>* ofxVecSlider_<V>::setup(ofParameter<V>& p, float w, float h) {
-    value = p;
-    name = p.getName();
-    setSize(w, h);
+    this->share(p, w, h);
     return this;
 }
 
@@ -466,37 +456,18 @@ void ofxPanel::add(ofxBaseGui* control) {
     layout();
 }
 
-void ofxPanel::add(ofParameter<bool>& p) {
-    auto t = std::make_unique<ofxToggle>();
-    t->setup(p, b.width);
-    ofxBaseGui* raw = t.get();
-    owned.push_back(std::move(t));
+template <class Control, class T> void ofxPanel::addOwned(ofParameter<T>& p) {
+    auto c = std::make_unique<Control>();
+    c->setup(p, b.width);
+    ofxBaseGui* raw = c.get();
+    owned.push_back(std::move(c));
     add(raw);
 }
 
-void ofxPanel::add(ofParameter<int>& p) {
-    auto s = std::make_unique<ofxSlider<int>>();
-    s->setup(p, b.width);
-    ofxBaseGui* raw = s.get();
-    owned.push_back(std::move(s));
-    add(raw);
-}
-
-void ofxPanel::add(ofParameter<float>& p) {
-    auto s = std::make_unique<ofxSlider<float>>();
-    s->setup(p, b.width);
-    ofxBaseGui* raw = s.get();
-    owned.push_back(std::move(s));
-    add(raw);
-}
-
-void ofxPanel::add(ofParameter<ofVec3f>& p) {
-    auto s = std::make_unique<ofxVecSlider_<ofVec3f>>();
-    s->setup(p, b.width);
-    ofxBaseGui* raw = s.get();
-    owned.push_back(std::move(s));
-    add(raw);
-}
+void ofxPanel::add(ofParameter<bool>& p) { addOwned<ofxToggle>(p); }
+void ofxPanel::add(ofParameter<int>& p) { addOwned<ofxSlider<int>>(p); }
+void ofxPanel::add(ofParameter<float>& p) { addOwned<ofxSlider<float>>(p); }
+void ofxPanel::add(ofParameter<ofVec3f>& p) { addOwned<ofxVecSlider_<ofVec3f>>(p); }
 
 void ofxPanel::clear() {
     controls.clear();

@@ -117,46 +117,11 @@ private:
     bool pressed = false;
 };
 
-class ofxToggle : public ofxBaseGui {
+// What the controls over one parameter share: the parameter (shared with the caller's when
+// set up from one), its listeners, its name kept with the control's, and a saved value.
+template <class T> class ofxValueGui : public ofxBaseGui {
 public:
-    ofxToggle* setup(const std::string& name, bool v, float w = getDefaultWidth(), float h = getDefaultHeight());
-    // Shows and switches the given parameter (which it shares).
-    ofxToggle* setup(ofParameter<bool>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
-    operator bool() const { return value.get(); }
-    ofxToggle& operator=(bool v) { value = v; return *this; }
-    ofParameter<bool>& getParameter() { return value; }
-    template <class C> void addListener(C* obj, void (C::*m)(bool&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-        value.addListener(obj, m, priority);
-    }
-    template <class C> void removeListener(C* obj, void (C::*m)(bool&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-        value.removeListener(obj, m, priority);
-    }
-    void setName(const std::string& n) override { name = n; value.setName(n); }
-
-    bool hasSavedValue() const override { return true; }
-    void saveSettings(pugi::xml_node& parent) const override;
-    void loadSettings(const pugi::xml_node& parent) override;
-
-protected:
-    void render() override;
-    bool onPressed(float x, float y, int button) override;
-
-private:
-    ofParameter<bool> value;
-};
-
-template <class T> class ofxSlider : public ofxBaseGui {
-public:
-    ofxSlider* setup(const std::string& name, T v, T min, T max, float w = getDefaultWidth(), float h = getDefaultHeight());
-    // Shows and changes the given parameter (which it shares), in its range.
-    ofxSlider* setup(ofParameter<T>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
-    operator T() const { return value.get(); }
-    ofxSlider& operator=(T v) { value = v; return *this; }
     ofParameter<T>& getParameter() { return value; }
-    T getMin() const { return value.getMin(); }
-    T getMax() const { return value.getMax(); }
-    void setMin(T v) { value.setMin(v); }
-    void setMax(T v) { value.setMax(v); }
     template <class C> void addListener(C* obj, void (C::*m)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
         value.addListener(obj, m, priority);
     }
@@ -164,22 +129,69 @@ public:
         value.removeListener(obj, m, priority);
     }
     void setName(const std::string& n) override { name = n; value.setName(n); }
-
-    // The value a press or drag at window x sets: its share of the width across the range
-    // (clamped; int sliders round to the nearest whole number).
-    T valueAt(float x) const;
-
     bool hasSavedValue() const override { return true; }
+
+protected:
+    // A parameter of its own, named `n`, starting at v in [min, max].
+    void own(const std::string& n, const T& v, const T& min, const T& max, float w, float h) {
+        name = n;
+        setSize(w, h);
+        value.set(n, v, min, max);
+    }
+    // Shows the given parameter under its own name.
+    void share(ofParameter<T>& p, float w, float h) {
+        value = p;
+        name = p.getName();
+        setSize(w, h);
+    }
+    ofParameter<T> value;
+};
+
+class ofxToggle : public ofxValueGui<bool> {
+public:
+    ofxToggle* setup(const std::string& name, bool v, float w = getDefaultWidth(), float h = getDefaultHeight());
+    // Shows and switches the given parameter (which it shares).
+    ofxToggle* setup(ofParameter<bool>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
+    operator bool() const { return value.get(); }
+    ofxToggle& operator=(bool v) { value = v; return *this; }
+
     void saveSettings(pugi::xml_node& parent) const override;
     void loadSettings(const pugi::xml_node& parent) override;
 
 protected:
     void render() override;
     bool onPressed(float x, float y, int button) override;
-    void onDragged(float x, float y, int button) override;
+};
 
-private:
-    ofParameter<T> value;
+template <class T> class ofxSlider : public ofxValueGui<T> {
+    // Members of the dependent base are found only when named through it.
+    using base = ofxValueGui<T>;
+
+public:
+    using base::getDefaultHeight, base::getDefaultWidth;
+    ofxSlider* setup(const std::string& name, T v, T min, T max, float w = getDefaultWidth(), float h = getDefaultHeight());
+    // Shows and changes the given parameter (which it shares), in its range.
+    ofxSlider* setup(ofParameter<T>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
+    operator T() const { return value.get(); }
+    ofxSlider& operator=(T v) { value = v; return *this; }
+    T getMin() const { return value.getMin(); }
+    T getMax() const { return value.getMax(); }
+    void setMin(T v) { value.setMin(v); }
+    void setMax(T v) { value.setMax(v); }
+
+    // The value a press or drag at window x sets: its share of the width across the range
+    // (clamped; int sliders round to the nearest whole number).
+    T valueAt(float x) const;
+
+    void saveSettings(pugi::xml_node& parent) const override;
+    void loadSettings(const pugi::xml_node& parent) override;
+
+protected:
+    using base::b, base::name, base::value, base::fillColor, base::setSize;
+    using base::drawBackground, base::drawText, base::escapeName;
+    void render() override;
+    bool onPressed(float x, float y, int button) override;
+    void onDragged(float x, float y, int button) override;
 };
 
 using ofxIntSlider = ofxSlider<int>;
@@ -187,32 +199,29 @@ using ofxFloatSlider = ofxSlider<float>;
 
 // Three float sliders "x", "y", "z" under the parameter's name, over one vector parameter:
 // a press or drag on a row sets that component and notifies the vector's listeners.
-template <class V> class ofxVecSlider_ : public ofxBaseGui {
+template <class V> class ofxVecSlider_ : public ofxValueGui<V> {
+    // Members of the dependent base are found only when named through it.
+    using base = ofxValueGui<V>;
+
 public:
+    using base::getDefaultHeight, base::getDefaultWidth;
     ofxVecSlider_* setup(const std::string& name, const V& v, const V& min, const V& max,
                          float w = getDefaultWidth(), float h = getDefaultHeight());
     ofxVecSlider_* setup(ofParameter<V>& p, float w = getDefaultWidth(), float h = getDefaultHeight());
     operator const V&() const { return value.get(); }
     ofxVecSlider_& operator=(const V& v) { value = v; return *this; }
-    ofParameter<V>& getParameter() { return value; }
-    template <class C> void addListener(C* obj, void (C::*m)(V&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-        value.addListener(obj, m, priority);
-    }
-    template <class C> void removeListener(C* obj, void (C::*m)(V&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-        value.removeListener(obj, m, priority);
-    }
-    void setName(const std::string& n) override { name = n; value.setName(n); }
     void setSize(float w, float h) override;
     // Window rectangle of component row i (0 x, 1 y, 2 z).
     ofRectangle getRowShape(int i) const;
     // The component value a press at window x on row i sets.
     float componentAt(int i, float x) const;
 
-    bool hasSavedValue() const override { return true; }
     void saveSettings(pugi::xml_node& parent) const override;
     void loadSettings(const pugi::xml_node& parent) override;
 
 protected:
+    using base::b, base::name, base::value, base::backgroundColor, base::fillColor;
+    using base::drawText, base::escapeName;
     void render() override;
     bool onPressed(float x, float y, int button) override;
     void onDragged(float x, float y, int button) override;
@@ -220,7 +229,6 @@ protected:
 
 private:
     void setComponent(int i, float x);
-    ofParameter<V> value;
     float rowHeight = 18;
     int activeRow = -1;
 };
@@ -275,6 +283,8 @@ protected:
 
 private:
     void layout();
+    // Makes, keeps and adds a control of that kind for the parameter.
+    template <class Control, class T> void addOwned(ofParameter<T>& p);
     std::string filename = "settings.xml";
     std::vector<ofxBaseGui*> controls;
     std::vector<std::unique_ptr<ofxBaseGui>> owned;

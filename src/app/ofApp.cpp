@@ -79,6 +79,19 @@ void ofApp::setupSegmentationScreen() {
     clearSegmentationMarks();
 }
 
+void ofApp::setupGaborPanel(ofxPanel& panel, ofxIntSlider& sizeX, ofxIntSlider& sizeY, ofxFloatSlider& sigmaX,
+                            ofxFloatSlider& sigmaY, ofxFloatSlider& lambda, ofxIntSlider& sub,
+                            ofxIntSlider& iterations) {
+    panel.setup("Gabor Parameters", "settings.xml", 10, 10);
+    panel.add(sizeX.setup("Kernel sz x", 7, 1, 14));
+    panel.add(sizeY.setup("Kernel sz y", 7, 1, 14));
+    panel.add(sigmaX.setup("Kernel sigma x", 1.8f, 1.0f, 4.0f));
+    panel.add(sigmaY.setup("Kernel sigma y", 2.4f, 1.0f, 4.0f));
+    panel.add(lambda.setup("Kernel lambda", 4.0f, 1.0f, 10.0f));
+    panel.add(sub.setup("Kernel sub", 20, 1, 40));
+    panel.add(iterations.setup("Gabor Iterations", 3, 1, 10));
+}
+
 // The main screen with its image, Gabor and landmark panels; the two mode buttons are
 // drawn on the model screen too.
 void ofApp::setupMainScreen() {
@@ -112,14 +125,8 @@ void ofApp::setupMainScreen() {
     saveProjectButton.addListener(this, &ofApp::saveProjectPressed, 200);
     selectDisplayMode(1);
 
-    gaborPanel.setup("Gabor Parameters", "settings.xml", 10, 10);
-    gaborPanel.add(kernelSizeX.setup("Kernel sz x", 7, 1, 14));
-    gaborPanel.add(kernelSizeY.setup("Kernel sz y", 7, 1, 14));
-    gaborPanel.add(kernelSigmaX.setup("Kernel sigma x", 1.8f, 1.0f, 4.0f));
-    gaborPanel.add(kernelSigmaY.setup("Kernel sigma y", 2.4f, 1.0f, 4.0f));
-    gaborPanel.add(kernelLambda.setup("Kernel lambda", 4.0f, 1.0f, 10.0f));
-    gaborPanel.add(kernelSub.setup("Kernel sub", 20, 1, 40));
-    gaborPanel.add(gaborIterations.setup("Gabor Iterations", 3, 1, 10));
+    setupGaborPanel(gaborPanel, kernelSizeX, kernelSizeY, kernelSigmaX, kernelSigmaY, kernelLambda, kernelSub,
+                    gaborIterations);
     gaborPanel.setPosition(W - 220, 500);
 
     landmarkPanel.setup("Landmark Menu", "settings.xml", 10, 10);

@@ -141,6 +141,11 @@ public:
     ofxIntSlider kernelSizeX, kernelSizeY;
     ofxFloatSlider kernelSigmaX, kernelSigmaY, kernelLambda;
     ofxIntSlider kernelSub, gaborIterations;
+    // Fills `panel` as "Gabor Parameters" with these sliders: their labels, starting values
+    // and ranges, in the order they are shown.
+    static void setupGaborPanel(ofxPanel& panel, ofxIntSlider& sizeX, ofxIntSlider& sizeY, ofxFloatSlider& sigmaX,
+                                ofxFloatSlider& sigmaY, ofxFloatSlider& lambda, ofxIntSlider& sub,
+                                ofxIntSlider& iterations);
 
 private:
     // Set-up, one function per screen (ofApp.cpp).

@@ -54,12 +54,7 @@ void hairFilter::setupFilter() {
     state = notReady;
     kernelCount = 0;
     firstKernelSinceSetup = true;
-    halfSizeX = 7;
-    halfSizeY = 7;
-    sigmaX = 1.8f;
-    sigmaY = 2.4f;
-    lambda = 4.0f;
-    subSamples = 20;
+    kernel = kernelParameters();
     iterations = 4;
 }
 
@@ -72,12 +67,7 @@ void hairFilter::setGaborParameters(int hx, int hy, float sx, float sy, float la
                   << ", lambda " << lam << ", sub " << sub << "); the previous ones are kept" << std::endl;
         return;
     }
-    halfSizeX = hx;
-    halfSizeY = hy;
-    sigmaX = sx;
-    sigmaY = sy;
-    lambda = lam;
-    subSamples = sub;
+    kernel = {hx, hy, sx, sy, lam, sub};
     iterations = iters;
 }
 
@@ -149,33 +139,21 @@ double hairFilter::gaborSample(double x, double y, double theta, double sx, doub
     return sum / (double(n) * double(n));
 }
 
-hairFilter::kernelParameters hairFilter::currentKernelParameters() const {
-    kernelParameters p;
-    p.halfSizeX = halfSizeX;
-    p.halfSizeY = halfSizeY;
-    p.sigmaX = sigmaX;
-    p.sigmaY = sigmaY;
-    p.lambda = lambda;
-    p.subSamples = subSamples;
-    return p;
-}
-
 void hairFilter::applyGaborKernel(float theta, std::string& log) {
-    const kernelParameters current = currentKernelParameters();
-    if (!(current == bankParameters)) {
+    if (!(kernel == bankParameters)) {
         kernelCount = 0;
-        bankParameters = current;
+        bankParameters = kernel;
     }
     if (kernelCount == 32) return;
 
-    const int kw = 2 * halfSizeX + 1, kh = 2 * halfSizeY + 1;
-    const float f = 1.0f / lambda;
+    const int kw = 2 * kernel.halfSizeX + 1, kh = 2 * kernel.halfSizeY + 1;
+    const float f = 1.0f / kernel.lambda;
     const double thetaR = theta * kPi / 180;
     std::vector<double> taps(std::size_t(kw) * kh);
     // Taps are independent; their values do not depend on the order they are computed in.
     parallelFor(int(taps.size()), gaborThreadCount(), [&](int n) {
-        const int dy = n / kw - halfSizeY, dx = n % kw - halfSizeX;
-        taps[n] = gaborSample(dx, dy, thetaR, sigmaX, sigmaY, 0, f, subSamples);
+        const int dy = n / kw - kernel.halfSizeY, dx = n % kw - kernel.halfSizeX;
+        taps[n] = gaborSample(dx, dy, thetaR, kernel.sigmaX, kernel.sigmaY, 0, f, kernel.subSamples);
     });
     const bool printTaps = firstKernelSinceSetup;
     if (printTaps) {
@@ -282,8 +260,8 @@ void hairFilter::processOrientation() {
         in.mask = mask.data();
         in.width = w;
         in.height = h;
-        in.halfSizeX = halfSizeX;
-        in.halfSizeY = halfSizeY;
+        in.halfSizeX = kernel.halfSizeX;
+        in.halfSizeY = kernel.halfSizeY;
         in.kernels = &realKernels;
         in.addCentre = pass > 0;
         in.threads = threads;

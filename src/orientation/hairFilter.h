@@ -109,28 +109,25 @@ private:
     void applyGaborKernel(float theta, std::string& log);
     ofImage lockedCopy(int slot);
 
+    // What the kernel bank is built from; the defaults are those set-up restores.
     struct kernelParameters {
-        int halfSizeX = 0, halfSizeY = 0;
-        float sigmaX = 0, sigmaY = 0, lambda = 0;
-        int subSamples = 0;
+        int halfSizeX = 7, halfSizeY = 7;
+        float sigmaX = 1.8f, sigmaY = 2.4f, lambda = 4.0f;
+        int subSamples = 20;
         bool operator==(const kernelParameters& o) const {
             return halfSizeX == o.halfSizeX && halfSizeY == o.halfSizeY && sigmaX == o.sigmaX && sigmaY == o.sigmaY &&
                    lambda == o.lambda && subSamples == o.subSamples;
         }
     };
-    kernelParameters currentKernelParameters() const;
 
     std::atomic<std::uint8_t> state{notReady};
     std::atomic<int> viewIndex{0};
     ofImage images[imageSlotCount];
-    int halfSizeX = 7, halfSizeY = 7;
-    float sigmaX = 1.8f, sigmaY = 2.4f;
-    float lambda = 4.0f;
-    int subSamples = 20;
+    kernelParameters kernel;
     int iterations = 4;
     std::vector<std::vector<double>> realKernels;
     int kernelCount = 0;
-    kernelParameters bankParameters;
+    kernelParameters bankParameters{0, 0, 0, 0, 0, 0};  // the set the bank's kernels were built with
     // The first kernel built after set-up also prints its tap indices.
     bool firstKernelSinceSetup = true;
 };

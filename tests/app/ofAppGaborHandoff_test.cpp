@@ -132,16 +132,19 @@ protected:
              }},
         };
     }
+    // Runs the case on a worker that has published nothing yet.
+    void runOnFreshWorker(const handOff& c) {
+        app.filter->waitForThread(false);
+        app.filter->setupFilter();
+        c.run(*this, app);
+    }
 };
 
 TEST_F(gaborHandoffCases, SliderValuesReachTheAnalysisUnchanged) {
     const gaborOracle::result want = reference();
     for (const handOff& c : cases()) {
         SCOPED_TRACE(c.name);
-        // Each case gets a worker that has published nothing yet.
-        app.filter->waitForThread(false);
-        app.filter->setupFilter();
-        c.run(*this, app);
+        runOnFreshWorker(c);
         if (HasFatalFailure()) return;
         expectSame(app.filter->getArgmax(), want.argmax, "worker Argmax");
         expectSame(app.filter->getOrientation(), want.orientation, "worker Orientation");
@@ -160,9 +163,7 @@ TEST_F(gaborHandoffCases, SliderValuesReachTheAnalysisUnchanged) {
 TEST_F(gaborHandoffCases, WorkersOrientConfIsTheViewsOwnProduct) {
     for (const handOff& c : cases()) {
         SCOPED_TRACE(c.name);
-        app.filter->waitForThread(false);
-        app.filter->setupFilter();
-        c.run(*this, app);
+        runOnFreshWorker(c);
         if (HasFatalFailure()) return;
         const ofImage orientation = app.filter->getOrientation(), confidence = app.filter->getConfidence();
         hairView own;

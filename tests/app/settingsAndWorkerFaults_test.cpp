@@ -22,21 +22,12 @@ using namespace apptest;
 
 namespace {
 
-// The "Gabor Parameters" panel as the application builds it.
+// The "Gabor Parameters" panel, built by the application's own set-up.
 struct GaborPanel {
     ofxPanel panel;
     ofxIntSlider sizeX, sizeY, sub, iterations;
     ofxFloatSlider sigmaX, sigmaY, lambda;
-    GaborPanel() {
-        panel.setup("Gabor Parameters", "settings.xml", 10, 10);
-        panel.add(sizeX.setup("Kernel sz x", 7, 1, 14));
-        panel.add(sizeY.setup("Kernel sz y", 7, 1, 14));
-        panel.add(sigmaX.setup("Kernel sigma x", 1.8f, 1.0f, 4.0f));
-        panel.add(sigmaY.setup("Kernel sigma y", 2.4f, 1.0f, 4.0f));
-        panel.add(lambda.setup("Kernel lambda", 4.0f, 1.0f, 10.0f));
-        panel.add(sub.setup("Kernel sub", 20, 1, 40));
-        panel.add(iterations.setup("Gabor Iterations", 3, 1, 10));
-    }
+    GaborPanel() { ofApp::setupGaborPanel(panel, sizeX, sizeY, sigmaX, sigmaY, lambda, sub, iterations); }
 };
 
 struct ClampCase {

@@ -2,6 +2,7 @@
 // end the reading early.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,52 +18,55 @@ colliderFileResult read(const std::string& text) {
 
 }  // namespace
 
-TEST(ColliderFile, OneSphereAndOneLink) {
-    colliderFileResult r = read("pos\n2.5\n1 2 3\nlist\n0 1\nend\n");
-    EXPECT_TRUE(r.complete);
-    ASSERT_EQ(r.radii, std::vector<float>{2.5f});
-    ASSERT_EQ(r.centres.size(), 1u);
-    EXPECT_EQ(r.centres[0].x, 1);
-    EXPECT_EQ(r.centres[0].y, 2);
-    EXPECT_EQ(r.centres[0].z, 3);
-    ASSERT_EQ(r.links.size(), 1u);
-    EXPECT_EQ(r.links[0][0], 0);
-    EXPECT_EQ(r.links[0][1], 1);
-    EXPECT_FALSE(r.scaledSeen);
-    EXPECT_EQ(r.lines, std::vector<std::string>{"vxs = 1 vys = 2 vzs = 3"});
-}
-
-TEST(ColliderFile, ModesFlagsAndLenientNumbers) {
-    const std::string text =
-        "1.25 radius in cm\n"        // sphere mode at the start; text after the number ignored
-        "  -0.5\t 4e1 7 and more\n"  // leading blanks; the rest after z ignored
-        "next\n"
-        "scaled\n"
-        "3\n"
-        "list\n"
-        "2 3\n"
-        "4   5 trailing\n"
-        "pos\n"                      // back to spheres
-        "6\r\n"                      // a carriage return from another system
-        "0 0 0.125\r\n"
-        "scaled\n"
-        "0\n"
-        "end\n";
-    colliderFileResult r = read(text);
-    EXPECT_TRUE(r.complete);
-    EXPECT_EQ(r.radii, (std::vector<float>{1.25f, 6}));
-    ASSERT_EQ(r.centres.size(), 2u);
-    EXPECT_EQ(r.centres[0].x, -0.5f);
-    EXPECT_EQ(r.centres[0].y, 40);
-    EXPECT_EQ(r.centres[0].z, 7);
-    EXPECT_EQ(r.centres[1].z, 0.125f);
-    ASSERT_EQ(r.links.size(), 2u);
-    EXPECT_EQ(r.links[1][0], 4);
-    EXPECT_EQ(r.links[1][1], 5);
-    EXPECT_TRUE(r.scaledSeen);
-    EXPECT_FALSE(r.scaled);  // the last "scaled" line wins
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"vxs = -0.5 vys = 40 vzs = 7", "bool Strand = 1",
-                                                 "vxs = 0 vys = 0 vzs = 0.125", "bool Strand = 0"}));
+// Whole files read to their end: every sphere, link and flag, and the console lines.
+TEST(ColliderFile, CompleteFilesReadEverySphereLinkAndFlag) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<float> radii;
+        std::vector<std::array<float, 3>> centres;
+        std::vector<std::array<int, 2>> links;
+        bool scaledSeen, scaled;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one sphere and one link", "pos\n2.5\n1 2 3\nlist\n0 1\nend\n", {2.5f}, {{1, 2, 3}}, {{0, 1}}, false,
+         false, {"vxs = 1 vys = 2 vzs = 3"}},
+        {"modes, flags and lenient numbers",
+         "1.25 radius in cm\n"        // sphere mode at the start; text after the number ignored
+         "  -0.5\t 4e1 7 and more\n"  // leading blanks; the rest after z ignored
+         "next\n"
+         "scaled\n"
+         "3\n"
+         "list\n"
+         "2 3\n"
+         "4   5 trailing\n"
+         "pos\n"                      // back to spheres
+         "6\r\n"                      // a carriage return from another system
+         "0 0 0.125\r\n"
+         "scaled\n"
+         "0\n"
+         "end\n",
+         {1.25f, 6},
+         {{-0.5f, 40, 7}, {0, 0, 0.125f}},
+         {{2, 3}, {4, 5}},
+         true,
+         false,  // the last "scaled" line wins
+         {"vxs = -0.5 vys = 40 vzs = 7", "bool Strand = 1", "vxs = 0 vys = 0 vzs = 0.125", "bool Strand = 0"}},
+        {"empty file", "", {}, {}, {}, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const colliderFileResult r = read(c.text);
+        EXPECT_TRUE(r.complete);
+        EXPECT_EQ(r.radii, c.radii);
+        std::vector<std::array<float, 3>> centres;
+        for (const point3& p : r.centres) centres.push_back({p.x, p.y, p.z});
+        EXPECT_EQ(centres, c.centres);
+        EXPECT_EQ(r.links, c.links);
+        EXPECT_EQ(r.scaledSeen, c.scaledSeen);
+        EXPECT_EQ(r.scaled, c.scaled);
+        EXPECT_EQ(r.lines, c.lines);
+    }
 }
 
 TEST(ColliderFile, MalformedLinesEndTheReadingAndKeepWhatCameBefore) {
@@ -96,12 +100,4 @@ TEST(ColliderFile, MalformedLinesEndTheReadingAndKeepWhatCameBefore) {
         EXPECT_EQ(r.lines.back(), c.message);
         EXPECT_EQ(r.lines.front(), "vxs = 1 vys = 1 vzs = 1");
     }
-}
-
-TEST(ColliderFile, EmptyFileReadsNothing) {
-    colliderFileResult r = read("");
-    EXPECT_TRUE(r.complete);
-    EXPECT_TRUE(r.radii.empty());
-    EXPECT_TRUE(r.links.empty());
-    EXPECT_TRUE(r.lines.empty());
 }

@@ -72,16 +72,12 @@ int countPrefix(const std::vector<std::string>& lines, const std::string& prefix
 bool printedByTheTestThread(const std::string& line) {
     return line == "Start Thread" || line.rfind("[warning] ofThread: ", 0) == 0;
 }
-std::vector<std::string> testThreadLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-        if (printedByTheTestThread(l)) out.push_back(l);
-    return out;
-}
-std::vector<std::string> workerLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-        if (!printedByTheTestThread(l)) out.push_back(l);
+struct threadLines {
+    std::vector<std::string> test, worker;
+};
+threadLines splitByThread(const std::string& text) {
+    threadLines out;
+    for (const std::string& l : splitLines(text)) (printedByTheTestThread(l) ? out.test : out.worker).push_back(l);
     return out;
 }
 
@@ -116,12 +112,17 @@ struct analysis {
     std::vector<std::string> lines;
 };
 
-analysis runProduction(hairFilter& filter, const ofImage& edited, const ofImage& mask,
-                       const gaborOracle::parameters& p) {
+// The inputs and parameters of one analysis, stored as the application stores them.
+void queueInputs(hairFilter& filter, const ofImage& edited, const ofImage& mask, const gaborOracle::parameters& p) {
     filter.setBinMask(mask);
     filter.setSegmented(ofImage());
     filter.setEdited(edited);
     filter.setGaborParameters(p.halfSizeX, p.halfSizeY, p.sigmaX, p.sigmaY, p.lambda, p.subSamples, p.iterations);
+}
+
+analysis runProduction(hairFilter& filter, const ofImage& edited, const ofImage& mask,
+                       const gaborOracle::parameters& p) {
+    queueInputs(filter, edited, mask, p);
     analysis a;
     {
         consoleCapture capture;
@@ -357,6 +358,14 @@ void waitForStop(hairFilter& filter) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_FALSE(filter.isThreadRunning()) << "the worker did not stop";
     filter.waitForThread(false);
+}
+
+// Starts the worker on its stored inputs and waits for it to stop; the console text of it.
+std::string runOnWorker(hairFilter& filter) {
+    consoleCapture capture;
+    filter.startWorker();
+    waitForStop(filter);
+    return capture.text();
 }
 
 }  // namespace
@@ -627,23 +636,14 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
     filter.setState(5);
     const ofImage image = randomTexture(24, 20, 51);
     const ofImage mask = maskWithHolesAtBorder(24, 20);
-    filter.setBinMask(mask);
+    queueInputs(filter, image, mask, params(3, 3, 2, 2));
     filter.setSegmented(image);
-    filter.setEdited(image);
-    filter.setGaborParameters(3, 3, 1.8f, 2.4f, 4.0f, 2, 2);
     filter.setViewIndex(4);
-    std::string text;
-    {
-        consoleCapture capture;
-        filter.startWorker();
-        waitForStop(filter);
-        text = capture.text();
-    }
+    const threadLines lines = splitByThread(runOnWorker(filter));
     EXPECT_EQ(filter.getState(), 3);
     EXPECT_EQ(filter.getViewIndex(), 4);
-    const std::vector<std::string> lines = splitLines(text);
-    EXPECT_EQ(testThreadLines(lines), std::vector<std::string>{"Start Thread"});
-    const std::vector<std::string> worker = workerLines(lines);
+    EXPECT_EQ(lines.test, std::vector<std::string>{"Start Thread"});
+    const std::vector<std::string>& worker = lines.worker;
     ASSERT_FALSE(worker.empty());
     EXPECT_EQ(worker.front(), "Start Gabor");
     EXPECT_EQ(worker.back().rfind("Time Process = ", 0), 0u);
@@ -660,13 +660,8 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
 
     // Collected and made ready: the next start runs again.
     filter.setState(5);
-    {
-        consoleCapture capture;
-        filter.setEdited(image);
-        filter.startWorker();
-        waitForStop(filter);
-        EXPECT_EQ(countPrefix(splitLines(capture.text()), "Start Gabor"), 1);
-    }
+    filter.setEdited(image);
+    EXPECT_EQ(countPrefix(splitLines(runOnWorker(filter)), "Start Gabor"), 1);
     EXPECT_EQ(filter.getState(), 3);
 }
 
@@ -675,9 +670,7 @@ TEST_F(HairFilterTest, ThreadRunsOneAnalysisAndStops) {
 TEST_F(HairFilterTest, StartWhileRunningIsRefused) {
     hairFilter filter;
     filter.setupFilter();
-    filter.setBinMask(fullMask(10, 10));
-    filter.setEdited(randomTexture(10, 10, 52));
-    filter.setGaborParameters(2, 2, 1.8f, 2.4f, 4.0f, 1, 1);
+    queueInputs(filter, randomTexture(10, 10, 52), fullMask(10, 10), params(2, 2, 1, 1));
     std::string text;
     {
         consoleCapture capture;
@@ -691,11 +684,11 @@ TEST_F(HairFilterTest, StartWhileRunningIsRefused) {
         waitForStop(filter);
         text = capture.text();
     }
-    const std::vector<std::string> lines = splitLines(text);
+    const threadLines lines = splitByThread(text);
     const std::vector<std::string> expected = {
         "Start Thread", "[warning] ofThread: startThread(): cannot start, thread already running", "Start Thread"};
-    EXPECT_EQ(testThreadLines(lines), expected);
-    const std::vector<std::string> worker = workerLines(lines);
+    EXPECT_EQ(lines.test, expected);
+    const std::vector<std::string>& worker = lines.worker;
     ASSERT_FALSE(worker.empty());
     EXPECT_EQ(worker.front(), "Start Gabor");
     EXPECT_EQ(countPrefix(worker, "Start Gabor"), 1);
@@ -706,34 +699,18 @@ TEST_F(HairFilterTest, StartWhileRunningIsRefused) {
 TEST_F(HairFilterTest, EmptyInputsPublishEmptyResults) {
     hairFilter filter;
     filter.setupFilter();
-    filter.setBinMask(fullMask(4, 4));
-    filter.setEdited(randomTexture(4, 4, 53));
-    filter.setGaborParameters(1, 1, 1.8f, 2.4f, 4.0f, 1, 1);
-    {
-        consoleCapture quiet;
-        filter.processOrientation();  // leaves results to be replaced
-    }
-    ASSERT_TRUE(filter.getArgmax().isAllocated());
+    // Leaves results to be replaced.
+    ASSERT_TRUE(runProduction(filter, randomTexture(4, 4, 53), fullMask(4, 4), params(1, 1, 1, 1)).argmax.isAllocated());
 
     filter.setState(5);
-    filter.setBinMask(ofImage());
-    filter.setSegmented(ofImage());
-    filter.setEdited(ofImage());
-    filter.setGaborParameters(1, 1, 1.8f, 2.4f, 4.0f, 1, 3);
-    std::string text;
-    {
-        consoleCapture capture;
-        filter.startWorker();
-        waitForStop(filter);
-        text = capture.text();
-    }
+    queueInputs(filter, ofImage(), ofImage(), params(1, 1, 1, 3));
+    const threadLines lines = splitByThread(runOnWorker(filter));
     EXPECT_EQ(filter.getState(), 3);
     EXPECT_FALSE(filter.getArgmax().isAllocated());
     EXPECT_FALSE(filter.getOrientation().isAllocated());
     EXPECT_FALSE(filter.getConfidence().isAllocated());
-    const std::vector<std::string> lines = splitLines(text);
-    EXPECT_EQ(testThreadLines(lines), std::vector<std::string>{"Start Thread"});
-    const std::vector<std::string> worker = workerLines(lines);
+    EXPECT_EQ(lines.test, std::vector<std::string>{"Start Thread"});
+    const std::vector<std::string>& worker = lines.worker;
     ASSERT_GE(worker.size(), 2u);
     EXPECT_EQ(worker[0], "Start Gabor");
     EXPECT_EQ(worker[1], "color at 0, 0 = 0, 0, 0, 0") << "no \"edited image is allocated\" line";

@@ -74,36 +74,26 @@ struct styleBounds {
     double within20Floor;       // strand cells whose field direction is within 20 degrees
 };
 
-class FieldReconstruction : public testing::TestWithParam<styleBounds> {};
+class FieldReconstruction : public subjectrun::analysedSubjectTest<styleBounds> {};
 
 TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
     const styleBounds bounds = GetParam();
-    scratchFolder dir;
-    const subjectOptions o = subjectrun::endToEndSubject(dir.path(), bounds.style);
-    subject s;
-    subjectrun::inDataParent cwd;
-    ASSERT_TRUE(cwd.ok);
-    AppHarness h;
-    std::string console;
-    subjectrun::loadAndAnalyse(o, s, h, console);
-    if (HasFatalFailure()) return;
-    hairModel& model = h.app.model;
-    ASSERT_TRUE(model.modelLoaded) << console;
+    hairModel& model = run.h.app.model;
     ASSERT_EQ(model.tensorField.ni(), 90);
     ASSERT_EQ(model.tensorField.nj(), 67);
     const fieldGrid hull = model.tensorField;
     {
         consoleCapture out;
         model.generateTensorsButton.triggerEvent.notify();
-        console = out.text();
+        run.console = out.text();
     }
-    ASSERT_NE(console.find("num face = "), std::string::npos) << "the inside test did not run";
-    ASSERT_NE(console.find("finish all processes"), std::string::npos);
+    ASSERT_NE(run.console.find("num face = "), std::string::npos) << "the inside test did not run";
+    ASSERT_NE(run.console.find("finish all processes"), std::string::npos);
     const fieldGrid& field = model.tensorField;
     ASSERT_TRUE(field.sameShape(hull));
 
     const fieldFrame frame(540, 720, 8.0f);
-    const strandCells truth(frame, s.hair.strands);
+    const strandCells truth(frame, run.s.hair.strands);
     size_t strandCellCount = 0, kept = 0, hullCount = 0, hullWithoutHair = 0, within = 0, fieldKept = 0;
     const float cos20 = float(std::cos(20.0 * 0.017453292519943295));
     for (size_t n = 0; n < hull.size(); ++n) {
@@ -137,10 +127,10 @@ TEST_P(FieldReconstruction, HullAndFieldFollowTheTrueHair) {
     // the field a direction once, so the finished field reaches at most one cell edge into the
     // shrunk head (and a quarter cell more: this distance grid and the build's ray test meet the
     // surface a pixel or two apart); the hull itself reached far deeper.
-    std::vector<v3> shrunk = s.head.headPoints;
+    std::vector<v3> shrunk = run.s.head.headPoints;
     const v3 P{2.0f, 70.0f, -61.0f};  // the placement of the subject and of the app's head, no fit
     for (v3& p : shrunk) p = P + (p - P) * 0.97f;
-    const headDistance inside(shrunk, s.head.headTriangles, 2.0f, 24.0f);
+    const headDistance inside(shrunk, run.s.head.headTriangles, 2.0f, 24.0f);
     size_t deepHull = 0, deepKept = 0;
     float deepest = 0;
     for (int i = 0; i < field.ni(); ++i)

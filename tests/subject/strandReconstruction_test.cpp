@@ -54,25 +54,15 @@ double agreementIn2d(const hairModel& model, const renderedView& view, int v, st
     return counted ? double(close) / counted : 0;
 }
 
-class StrandReconstruction : public testing::TestWithParam<styleFloors> {};
+class StrandReconstruction : public subjectrun::analysedSubjectTest<styleFloors> {};
 
 TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
     const styleFloors floors = GetParam();
-    scratchFolder dir;
-    const subjectOptions o = subjectrun::endToEndSubject(dir.path(), floors.style);
-    subject s;
-    subjectrun::inDataParent cwd;
-    ASSERT_TRUE(cwd.ok);
-    AppHarness h;
-    std::string console;
-    subjectrun::loadAndAnalyse(o, s, h, console);
-    if (HasFatalFailure()) return;
-    hairModel& model = h.app.model;
-    ASSERT_TRUE(model.modelLoaded) << console;
+    hairModel& model = run.h.app.model;
     ASSERT_NE(model.getViewOrientation(), nullptr);
     for (int v = 0; v < 8; ++v) {
         std::size_t counted = 0;
-        const double share = agreementIn2d(model, s.views[v], v, counted);
+        const double share = agreementIn2d(model, run.s.views[v], v, counted);
         std::printf("%s hair, view %d: %zu hair pixels, %.3f read within 15 degrees of the drawn direction\n",
                     hairStyleName(floors.style), v, counted, share);
         EXPECT_GT(counted, 10000u) << "view " << v;
@@ -82,16 +72,16 @@ TEST_P(StrandReconstruction, GrownStrandsFollowTheTrueHair) {
         consoleCapture out;
         model.allProcessButton.triggerEvent.notify();
         model.generateStrandsButton.triggerEvent.notify();
-        console = out.text();
+        run.console = out.text();
     }
-    ASSERT_NE(console.find("finish all processes"), std::string::npos);
-    ASSERT_NE(console.find("Tracking Strands Process time: "), std::string::npos);
+    ASSERT_NE(run.console.find("finish all processes"), std::string::npos);
+    ASSERT_NE(run.console.find("Tracking Strands Process time: "), std::string::npos);
     ASSERT_FALSE(model.shapeMatched);  // no landmark files: the default placement
     ASSERT_EQ(model.strands.size(), model.objVertices.size());
     ASSERT_EQ(model.strandCutIndex.size(), model.strands.size());
 
     std::vector<strandPolyline> truth;
-    for (const auto& t : s.hair.strands) {
+    for (const auto& t : run.s.hair.strands) {
         strandPolyline p;
         for (const v3& q : t) p.push_back({q.x, q.y, q.z});
         truth.push_back(std::move(p));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "appHarness.h"
+#include "scratchFolder.h"
 #include "subjectProject.h"
 
 namespace subjectrun {
@@ -68,5 +69,33 @@ inline void loadAndAnalyse(const subjectOptions& o, subject& s, apptest::AppHarn
     console = out.text();
     ASSERT_EQ(h.app.imageState, ofApp::modelScreen);
 }
+
+// The end-to-end subject of `style` in a scratch folder of its own, loaded, analysed and in
+// "Model Mode" with its model loaded, the working directory in data/'s parent while it lives.
+// start() fails the calling test (fatally) where a step does not succeed.
+struct analysedSubject {
+    void start(hairStyle style) {
+        options = endToEndSubject(dir.path(), style);
+        ASSERT_TRUE(cwd.ok);
+        loadAndAnalyse(options, s, h, console);
+        if (testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(h.app.model.modelLoaded) << console;
+    }
+
+    testsupport::scratchFolder dir;
+    subjectOptions options;
+    subject s;
+    inDataParent cwd;
+    apptest::AppHarness h;
+    std::string console;
+};
+
+// A test over parameters naming a hair `style`: each runs on its own analysed subject (a
+// step that fails in set-up fails the test before its body runs).
+template <class Param> class analysedSubjectTest : public testing::TestWithParam<Param> {
+protected:
+    void SetUp() override { run.start(this->GetParam().style); }
+    analysedSubject run;
+};
 
 }  // namespace subjectrun

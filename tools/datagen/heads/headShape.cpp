@@ -29,65 +29,56 @@ double smax(double a, double b, double k) { return -smin(-a, -b, k); }
 
 Vec3 mirrored(const Vec3& p) { return {-p.x, p.y, p.z}; }
 
+// The two builds side by side: mf(male, female) picks the build's value; a plain value is
+// one both builds share.
+HeadBuild build(bool male) {
+    auto mf = [male](double m, double f) { return male ? m : f; };
+    HeadBuild b;
+    b.name = male ? "male" : "female";
+    b.craniumCentre = {0, 2.6, mf(-0.6, -0.5)};
+    b.craniumRadii = {mf(8.9, 8.6), mf(10.4, 10.1), mf(11.2, 10.8)};
+    b.faceCentre = {0, mf(-4.6, -4.3), 3.2};
+    b.faceRadii = {mf(6.6, 6.0), mf(8.0, 7.5), mf(7.4, 7.0)};
+    b.browHeight = mf(1.9, 2.0);
+    b.browRadii[0] = mf(6.2, 5.6);
+    b.browRadii[1] = mf(1.3, 0.9);
+    b.browRadii[2] = mf(1.9, 1.3);
+    b.eyeX = mf(3.3, 3.2);
+    b.eyeY = -0.1;
+    b.socketRadii[0] = 2.2;
+    b.socketRadii[1] = 1.5;
+    b.socketRadii[2] = mf(1.6, 1.4);
+    b.eyeballRadius = 1.25;
+    b.cheekX = mf(5.4, 5.0);
+    b.cheekY = mf(-1.2, -1.0);
+    b.cheekZ = mf(6.4, 6.3);
+    b.cheekRadius = 1.7;
+    b.noseRoot = {0, mf(0.5, 0.4), mf(10.0, 9.7)};
+    b.noseTip = {0, mf(-4.1, -3.8), mf(12.7, 11.9)};
+    b.noseRootRadius = mf(0.75, 0.6);
+    b.noseTipRadius = mf(1.05, 0.9);
+    b.alarX = mf(1.15, 1.0);
+    b.alarRadius = mf(0.85, 0.75);
+    b.mouthY = mf(-7.1, -6.8);
+    b.mouthZ = mf(10.1, 9.8);
+    b.lipHalfWidth = mf(2.4, 2.2);
+    b.upperLipThickness = mf(0.65, 0.75);
+    b.lowerLipThickness = mf(0.7, 0.85);
+    b.jawAngle = {mf(4.8, 4.4), mf(-8.3, -7.7), 1.4};
+    b.chinPoint = {0, mf(-11.0, -10.5), mf(9.4, 8.8)};
+    b.jawRadius = mf(1.2, 1.0);
+    b.chinRadius = mf(1.5, 1.3);
+    b.neckTop = {0, -7.0, mf(-2.6, -2.4)};
+    b.neckBottom = {0, -23.0, -0.6};
+    b.neckRadius = mf(5.3, 4.6);
+    b.neckCutY = -21.5;
+    return b;
+}
+
 }  // namespace
 
-HeadBuild maleHead() {
-    HeadBuild b;
-    b.name = "male";
-    b.craniumCentre = {0, 2.6, -0.6};
-    b.craniumRadii = {8.9, 10.4, 11.2};
-    b.faceCentre = {0, -4.6, 3.2};
-    b.faceRadii = {6.6, 8.0, 7.4};
-    b.browHeight = 1.9;
-    b.browRadii[0] = 6.2; b.browRadii[1] = 1.3; b.browRadii[2] = 1.9;
-    b.eyeX = 3.3; b.eyeY = -0.1;
-    b.socketRadii[0] = 2.2; b.socketRadii[1] = 1.5; b.socketRadii[2] = 1.6;
-    b.eyeballRadius = 1.25;
-    b.cheekX = 5.4; b.cheekY = -1.2; b.cheekZ = 6.4; b.cheekRadius = 1.7;
-    b.noseRoot = {0, 0.5, 10.0};
-    b.noseTip = {0, -4.1, 12.7};
-    b.noseRootRadius = 0.75; b.noseTipRadius = 1.05;
-    b.alarX = 1.15; b.alarRadius = 0.85;
-    b.mouthY = -7.1; b.mouthZ = 10.1;
-    b.lipHalfWidth = 2.4; b.upperLipThickness = 0.65; b.lowerLipThickness = 0.7;
-    b.jawAngle = {4.8, -8.3, 1.4};
-    b.chinPoint = {0, -11.0, 9.4};
-    b.jawRadius = 1.2; b.chinRadius = 1.5;
-    b.neckTop = {0, -7.0, -2.6};
-    b.neckBottom = {0, -23.0, -0.6};
-    b.neckRadius = 5.3;
-    b.neckCutY = -21.5;
-    return b;
-}
-
-HeadBuild femaleHead() {
-    HeadBuild b;
-    b.name = "female";
-    b.craniumCentre = {0, 2.6, -0.5};
-    b.craniumRadii = {8.6, 10.1, 10.8};
-    b.faceCentre = {0, -4.3, 3.2};
-    b.faceRadii = {6.0, 7.5, 7.0};
-    b.browHeight = 2.0;
-    b.browRadii[0] = 5.6; b.browRadii[1] = 0.9; b.browRadii[2] = 1.3;
-    b.eyeX = 3.2; b.eyeY = -0.1;
-    b.socketRadii[0] = 2.2; b.socketRadii[1] = 1.5; b.socketRadii[2] = 1.4;
-    b.eyeballRadius = 1.25;
-    b.cheekX = 5.0; b.cheekY = -1.0; b.cheekZ = 6.3; b.cheekRadius = 1.7;
-    b.noseRoot = {0, 0.4, 9.7};
-    b.noseTip = {0, -3.8, 11.9};
-    b.noseRootRadius = 0.6; b.noseTipRadius = 0.9;
-    b.alarX = 1.0; b.alarRadius = 0.75;
-    b.mouthY = -6.8; b.mouthZ = 9.8;
-    b.lipHalfWidth = 2.2; b.upperLipThickness = 0.75; b.lowerLipThickness = 0.85;
-    b.jawAngle = {4.4, -7.7, 1.4};
-    b.chinPoint = {0, -10.5, 8.8};
-    b.jawRadius = 1.0; b.chinRadius = 1.3;
-    b.neckTop = {0, -7.0, -2.4};
-    b.neckBottom = {0, -23.0, -0.6};
-    b.neckRadius = 4.6;
-    b.neckCutY = -21.5;
-    return b;
-}
+HeadBuild maleHead() { return build(true); }
+HeadBuild femaleHead() { return build(false); }
 
 double headDistance(const HeadBuild& b, const Vec3& p) {
     double d = smin(ellipsoid(p, b.craniumCentre, b.craniumRadii), ellipsoid(p, b.faceCentre, b.faceRadii), 3.0);
