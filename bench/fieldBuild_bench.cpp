@@ -1,5 +1,6 @@
-// The orientation-field build on the 540 x 720 eight-view synthetic subject with its head model, stage by stage, on
-// every core against one thread (the sequential order) in the same run.
+// The orientation-field build on the 540 x 720 eight-view synthetic subject with its head model, stage by stage
+// (hull 0, closing 1, inside test 2, fusion 3, filling 4, smoothing 5, assignment and extension 6) and whole (7),
+// on every core (threads 0) against one thread (the sequential order) in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -94,54 +95,107 @@ fusionSettings settings() {
     return set;
 }
 
-// Stage 0 hull, 1 closing, 2 inside test, 3 fusion, 4 filling to extension, 5 the whole build.
+// The stages in build order; each runs on the output of the one before it, made once outside
+// the timing.
+enum benchStage { hullStage, closingStage, insideStage, fusionStage, fillingStage, smoothingStage, extensionStage, wholeBuild };
+
+struct stageInputs {
+    fieldGrid hull, closed, outside, fused, filled, smoothed;
+    tensorGrid filledTensors, smoothedTensors;
+    int passes = 0, iterations = 0;
+    stageInputs() {
+        const benchSubject& s = subject();
+        const viewStack views = s.views.stack();
+        const fieldFrame frame(s.W, s.H, 8.0f);
+        voteVisualHull(views, frame, s.centre, hull);
+        closed = hull;
+        closeVolume(closed, 1);
+        outside = closed;
+        removeCellsInsideMesh(outside, frame, s.insideMesh, s.head.modelOrigin, bvhBuildOptions(), nullptr);
+        fused = outside;
+        std::ostringstream sink;
+        fieldGrid marks;
+        fuseViews(fused, marks, frame, views, s.head, settings(), sink);
+        filled = fused;
+        initialTensors(filled, filledTensors);
+        passes = fillHoles(filled, filledTensors);
+        smoothed = filled;
+        smoothedTensors = filledTensors;
+        iterations = smoothTensors(smoothed, smoothedTensors);
+    }
+};
+
+const stageInputs& inputs() {
+    static const stageInputs in;
+    return in;
+}
+
+int countCells(const fieldGrid& g, bool (*pred)(const ofVec3f&)) {
+    int n = 0;
+    for (const ofVec3f& v : g.cells()) n += pred(v) ? 1 : 0;
+    return n;
+}
+
 void BM_fieldBuild(benchmark::State& state) {
-    const int stage = int(state.range(0)), threads = int(state.range(1));
+    const benchStage stage = benchStage(state.range(0));
+    const int threads = int(state.range(1));
     const benchSubject& s = subject();
+    const stageInputs& in = inputs();
     const viewStack views = s.views.stack();
     const fieldFrame frame(s.W, s.H, 8.0f);
-    // The input of each stage, made once outside the timing.
-    fieldGrid hull, closed, outside, fused, marks;
-    voteVisualHull(views, frame, s.centre, hull);
-    closed = hull;
-    closeVolume(closed, 1);
-    outside = closed;
-    removeCellsInsideMesh(outside, frame, s.insideMesh, s.head.modelOrigin, bvhBuildOptions(), nullptr);
-    fused = outside;
-    std::ostringstream sink;
-    fuseViews(fused, marks, frame, views, s.head, settings(), sink);
+    const bool whole = stage == wholeBuild;
     for (auto _ : state) {
         fieldGrid g;
+        tensorGrid t;
         std::ostringstream log;
-        if (stage == 0 || stage == 5) voteVisualHull(views, frame, s.centre, g, threads);
-        if (stage == 1) g = hull;
-        if (stage == 1 || stage == 5) closeVolume(g, 1, threads);
-        if (stage == 2) g = closed;
-        if (stage == 2 || stage == 5)
+        if (stage == hullStage || whole) voteVisualHull(views, frame, s.centre, g, threads);
+        if (stage == closingStage) g = in.hull;
+        if (stage == closingStage || whole) closeVolume(g, 1, threads);
+        if (stage == insideStage) g = in.closed;
+        if (stage == insideStage || whole)
             removeCellsInsideMesh(g, frame, s.insideMesh, s.head.modelOrigin, bvhBuildOptions(), nullptr, threads);
-        if (stage == 3) g = outside;
-        if (stage == 3 || stage == 5) {
+        if (stage == fusionStage) g = in.outside;
+        if (stage == fusionStage || whole) {
             fieldGrid m;
             fuseViews(g, m, frame, views, s.head, settings(), log, threads);
         }
-        if (stage == 4) g = fused;
-        if (stage == 4 || stage == 5) {
-            tensorGrid t;
+        if (stage == fillingStage) g = in.fused;
+        if (stage == fillingStage || whole) {
             initialTensors(g, t, threads);
             fillHoles(g, t, threads);
-            state.counters["smooth iterations"] = smoothTensors(g, t, threads);
+        }
+        if (stage == smoothingStage) {
+            state.PauseTiming();
+            g = in.filled;
+            t = in.filledTensors;
+            state.ResumeTiming();
+        }
+        if (stage == smoothingStage || whole) smoothTensors(g, t, threads);
+        if (stage == extensionStage) {
+            state.PauseTiming();
+            g = in.smoothed;
+            t = in.smoothedTensors;
+            state.ResumeTiming();
+        }
+        if (stage == extensionStage || whole) {
             assignFilledDirections(g, t, threads);
             extendField(g, threads);
         }
         benchmark::DoNotOptimize(g.data());
     }
+    state.counters["hull cells"] = countCells(in.hull, isHullCell);
+    state.counters["surface triangles"] = double(s.head.corners.size() / 3);
+    state.counters["inside triangles"] = double(s.insideMesh.faceCount());
+    state.counters["fill passes"] = in.passes;
+    state.counters["smooth iterations"] = in.iterations;
 }
-
 
 }  // namespace
 
 BENCHMARK(BM_fieldBuild)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})
+    ->ArgsProduct({{hullStage, closingStage, insideStage, fusionStage, fillingStage, smoothingStage, extensionStage,
+                    wholeBuild},
+                   {1, 0}})
     ->ArgNames({"stage", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
