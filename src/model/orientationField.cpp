@@ -90,7 +90,9 @@ void removeCellsInsideMesh(fieldGrid& field, const fieldFrame& frame, const tria
     const bvhTriangleMesh soup(mesh.corners.data(), faces.data(), 3 * sizeof(float));
     bvhSplitTest split(soup);
     bvhAccel accel;
-    accel.build(n, soup, split, options);
+    bvhBuildOptions shared = options;
+    shared.threads = fieldThreads(threads);
+    accel.build(n, soup, split, shared);
     if (stats) *stats = accel.getStatistics();
 
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
