@@ -95,8 +95,8 @@ fusionSettings settings() {
     return set;
 }
 
-// The stages in build order; each runs on the output of the one before it, made once outside
-// the timing.
+// The stages in build order; each runs on the output of the one before it, made once and
+// copied in outside the timing.
 enum benchStage { hullStage, closingStage, insideStage, fusionStage, fillingStage, smoothingStage, extensionStage, wholeBuild };
 
 struct stageInputs {
@@ -149,17 +149,33 @@ void BM_fieldBuild(benchmark::State& state) {
         tensorGrid t;
         std::ostringstream log;
         if (stage == hullStage || whole) voteVisualHull(views, frame, s.centre, g, threads);
-        if (stage == closingStage) g = in.hull;
+        if (stage == closingStage) {
+            state.PauseTiming();
+            g = in.hull;
+            state.ResumeTiming();
+        }
         if (stage == closingStage || whole) closeVolume(g, 1, threads);
-        if (stage == insideStage) g = in.closed;
+        if (stage == insideStage) {
+            state.PauseTiming();
+            g = in.closed;
+            state.ResumeTiming();
+        }
         if (stage == insideStage || whole)
             removeCellsInsideMesh(g, frame, s.insideMesh, s.head.modelOrigin, bvhBuildOptions(), nullptr, threads);
-        if (stage == fusionStage) g = in.outside;
+        if (stage == fusionStage) {
+            state.PauseTiming();
+            g = in.outside;
+            state.ResumeTiming();
+        }
         if (stage == fusionStage || whole) {
             fieldGrid m;
             fuseViews(g, m, frame, views, s.head, settings(), log, threads);
         }
-        if (stage == fillingStage) g = in.fused;
+        if (stage == fillingStage) {
+            state.PauseTiming();
+            g = in.fused;
+            state.ResumeTiming();
+        }
         if (stage == fillingStage || whole) {
             initialTensors(g, t, threads);
             fillHoles(g, t, threads);

@@ -30,3 +30,13 @@ template <class Body> void fieldParallelFor(int count, int threads, const Body& 
         for (int i = first; i < end; ++i) body(i);
     });
 }
+
+// Every cell of a grid := value, row by row across the threads (first touch of fresh pages
+// included).
+template <class Grid, class Cell> void fillCells(Grid& grid, const Cell& value, int threads) {
+    const int nk = grid.nk();
+    fieldParallelFor(grid.ni() * grid.nj(), threads, [&](int row) {
+        Cell* first = grid.data() + size_t(row) * size_t(nk);
+        for (int k = 0; k < nk; ++k) first[k] = value;
+    });
+}

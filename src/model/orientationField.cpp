@@ -56,7 +56,8 @@ void closeVolume(fieldGrid& field, int n, int threads) {
     const neighbourSteps nb(field);
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
     // Every pass writes every cell of the other grid, so one spare grid serves all passes.
-    fieldGrid other(ni, nj, nk);
+    fieldGrid other;
+    other.reshapeUnset(ni, nj, nk);
     auto pass = [&](bool dilate) {
         const ofVec3f* in = field.data();
         ofVec3f* out = other.data();
@@ -349,7 +350,10 @@ struct cellWrite {
 fusionResult fuseViews(fieldGrid& field, fieldGrid& marks, const fieldFrame& frame, const viewStack& views,
                        const headSurface& head, const fusionSettings& settings, std::ostream& log, int threads) {
     fusionResult result;
-    if (!marks.sameShape(field)) marks.assign(field.ni(), field.nj(), field.nk(), ofVec3f(0, 0, 0));
+    if (!marks.sameShape(field)) {
+        marks.reshapeUnset(field.ni(), field.nj(), field.nk());
+        fillCells(marks, ofVec3f(0, 0, 0), threads);
+    }
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
     if (ni < 3 || nj < 3 || nk < 3) return result;
     const fusionContext ctx(frame, views, head, settings);
@@ -449,14 +453,14 @@ ofMatrix3x3 directionTensor(const ofVec3f& v) {
 }
 
 void initialTensors(const fieldGrid& field, tensorGrid& tensors, int threads) {
-    tensors.assign(field.ni(), field.nj(), field.nk(), ofMatrix3x3());
-    const int count = field.ni() * field.nj();
+    // Every cell is written below, across the threads.
+    tensors.reshapeUnset(field.ni(), field.nj(), field.nk());
     const int nk = field.nk();
-    fieldParallelFor(count, threads, [&](int slab) {
-        const size_t first = size_t(slab) * size_t(nk);
+    fieldParallelFor(field.ni() * field.nj(), threads, [&](int row) {
+        const size_t first = size_t(row) * size_t(nk);
         for (int k = 0; k < nk; ++k) {
             const ofVec3f& v = field.data()[first + size_t(k)];
-            if (isDirectedCell(v)) tensors.data()[first + size_t(k)] = directionTensor(v);
+            tensors.data()[first + size_t(k)] = isDirectedCell(v) ? directionTensor(v) : ofMatrix3x3();
         }
     });
 }
