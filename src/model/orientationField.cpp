@@ -466,35 +466,37 @@ void initialTensors(const fieldGrid& field, tensorGrid& tensors, int threads) {
 }
 
 namespace {
-// The interior cells for which keep(cells, c) holds, in cell order. Rows are counted, then
-// filled at their offsets, both across the threads.
+// The interior cells for which keep(cells, c) holds, in cell order: each block of rows lists
+// its own cells, across the threads, and the lists are joined in block order.
 template <class Keep>
 std::vector<size_t> interiorCellsWhere(const fieldGrid& field, int threads, const Keep& keep) {
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
     if (ni < 3 || nj < 3 || nk < 3) return {};
     const int rows = (ni - 2) * (nj - 2);
+    const int blocks = std::min(rows, 256);
     const ofVec3f* in = field.data();
-    std::vector<size_t> offset(size_t(rows) + 1, 0);
-    fieldParallelFor(rows, threads, [&](int row) {
-        const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
-        size_t n = 0;
-        for (int k = 1; k + 1 < nk; ++k) n += keep(in, first + size_t(k)) ? 1 : 0;
-        offset[size_t(row) + 1] = n;
+    std::vector<std::vector<size_t>> found(static_cast<size_t>(blocks));
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::vector<size_t>& mine = found[size_t(b)];
+        const int end = int((long long)rows * (b + 1) / blocks);
+        for (int row = int((long long)rows * b / blocks); row < end; ++row) {
+            const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
+            for (int k = 1; k + 1 < nk; ++k)
+                if (keep(in, first + size_t(k))) mine.push_back(first + size_t(k));
+        }
     });
-    for (size_t r = 0; r < size_t(rows); ++r) offset[r + 1] += offset[r];
+    std::vector<size_t> offset(size_t(blocks) + 1, 0);
+    for (size_t b = 0; b < size_t(blocks); ++b) offset[b + 1] = offset[b] + found[b].size();
     std::vector<size_t> cells(offset.back());
-    fieldParallelFor(rows, threads, [&](int row) {
-        const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
-        size_t at = offset[size_t(row)];
-        for (int k = 1; k + 1 < nk; ++k)
-            if (keep(in, first + size_t(k))) cells[at++] = first + size_t(k);
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::copy(found[size_t(b)].begin(), found[size_t(b)].end(), cells.begin() + std::ptrdiff_t(offset[size_t(b)]));
     });
     return cells;
 }
 
 // A list of cells costs little per entry: hand it out in blocks of at least this many, so that
 // a short list runs on few threads instead of waking all of them for nothing.
-constexpr int listBlock = 512;
+constexpr int listBlock = 2048;
 int listThreads(size_t n, int threads) {
     const int most = int((n + listBlock - 1) / listBlock);
     const int all = fieldThreads(threads);
@@ -557,16 +559,25 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
     const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
         return (isHullCell(in[c]) || isFilledCell(in[c])) && nonEmptyNeighbours(in, c, nb) == 6;
     });
-    // An iteration's new tensors, one per listed cell, written back once the iteration has read
-    // all it needs; no other cell changes.
-    std::vector<ofMatrix3x3> fresh(cells.size());
+    // Each iteration writes the listed cells of the other grid from this one; no other cell
+    // changes, so the two grids swap after each iteration once they start equal.
     const int n = int(cells.size());
     const int t = listThreads(cells.size(), threads);
+    tensorGrid next;
+    next.reshapeUnset(tensors.ni(), tensors.nj(), tensors.nk());
+    {
+        const int nk = tensors.nk();
+        fieldParallelFor(tensors.ni() * tensors.nj(), threads, [&](int row) {
+            const size_t first = size_t(row) * size_t(nk);
+            std::copy(tensors.data() + first, tensors.data() + first + size_t(nk), next.data() + first);
+        });
+    }
     std::atomic<bool> nan{false};
     int iterations = 0;
     bool more = true;
     while (more) {
         const ofMatrix3x3* T = tensors.data();
+        ofMatrix3x3* G = next.data();
         fieldParallelFor(n, t, [&](int e) {
             const size_t c = cells[size_t(e)];
             ofMatrix3x3 sum;
@@ -574,11 +585,10 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
                 const ofMatrix3x3& o = T[size_t(std::ptrdiff_t(c) + nb.step[s])];
                 for (int m = 0; m < 9; ++m) sum[m] += o[m];
             }
-            ofMatrix3x3& G = fresh[size_t(e)];
             bool bad = false;
             for (int m = 0; m < 9; ++m) {
-                G[m] = float(double(sum[m]) / 6.0);
-                const float diff = T[c][m] - G[m];
+                G[c][m] = float(double(sum[m]) / 6.0);
+                const float diff = T[c][m] - G[c][m];
                 bad = bad || std::isnan(diff * diff);
             }
             if (bad) nan = true;
@@ -588,13 +598,13 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
         // bring it back: only a NaN could, which the cells have looked for.
         double total = 0;
         for (size_t e = 0; e < cells.size() && !(total > 0.001); ++e) {
-            const ofMatrix3x3& old = T[cells[e]];
+            const size_t c = cells[e];
             for (int m = 0; m < 9; ++m) {
-                const float diff = old[m] - fresh[e][m];
+                const float diff = T[c][m] - G[c][m];
                 total += double(diff * diff);
             }
         }
-        fieldParallelFor(n, t, [&](int e) { tensors.data()[cells[size_t(e)]] = fresh[size_t(e)]; });
+        std::swap(tensors, next);
         iterations += 1;
         more = !nan && total > 0.001;
     }
