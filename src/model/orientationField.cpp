@@ -49,33 +49,58 @@ ofVec3f normalisedIfLong(const ofVec3f& v) {
 
 }  // namespace
 
+namespace {
+// The interior cells for which keep(cells, c) holds, in cell order: each block of rows lists
+// its own cells, across the threads, and the lists are joined in block order.
+template <class Keep>
+std::vector<size_t> interiorCellsWhere(const fieldGrid& field, int threads, const Keep& keep) {
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    if (ni < 3 || nj < 3 || nk < 3) return {};
+    const int rows = (ni - 2) * (nj - 2);
+    const int blocks = std::min(rows, 256);
+    const ofVec3f* in = field.data();
+    std::vector<std::vector<size_t>> found(static_cast<size_t>(blocks));
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::vector<size_t>& mine = found[size_t(b)];
+        const int end = int((long long)rows * (b + 1) / blocks);
+        for (int row = int((long long)rows * b / blocks); row < end; ++row) {
+            const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
+            for (int k = 1; k + 1 < nk; ++k)
+                if (keep(in, first + size_t(k))) mine.push_back(first + size_t(k));
+        }
+    });
+    std::vector<size_t> offset(size_t(blocks) + 1, 0);
+    for (size_t b = 0; b < size_t(blocks); ++b) offset[b + 1] = offset[b] + found[b].size();
+    std::vector<size_t> cells(offset.back());
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::copy(found[size_t(b)].begin(), found[size_t(b)].end(), cells.begin() + std::ptrdiff_t(offset[size_t(b)]));
+    });
+    return cells;
+}
+
+// A list of cells costs little per entry: hand it out in blocks of at least this many, so that
+// a short list runs on few threads instead of waking all of them for nothing.
+constexpr int listBlock = 2048;
+int listThreads(size_t n, int threads) {
+    const int most = int((n + listBlock - 1) / listBlock);
+    const int all = fieldThreads(threads);
+    return std::max(1, std::min(all, most));
+}
+}  // namespace
+
 // --- closing ---------------------------------------------------------------------------------
 
 void closeVolume(fieldGrid& field, int n, int threads) {
     if (field.ni() < 3 || field.nj() < 3 || field.nk() < 3) return;
     const neighbourSteps nb(field);
-    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
-    // Every pass writes every cell of the other grid, so one spare grid serves all passes.
-    fieldGrid other;
-    other.reshapeUnset(ni, nj, nk);
+    // A pass lists the cells it changes from the grid as it found it, then changes them.
     auto pass = [&](bool dilate) {
-        const ofVec3f* in = field.data();
-        ofVec3f* out = other.data();
-        fieldParallelFor(ni * nj, threads, [&](int row) {
-            const int i = row / nj, j = row % nj;
-            const size_t first = field.index(i, j, 0);
-            std::copy(in + first, in + first + size_t(nk), out + first);
-            if (i == 0 || j == 0 || i + 1 == ni || j + 1 == nj) return;
-            for (int k = 1; k + 1 < nk; ++k) {
-                const size_t c = first + size_t(k);
-                if (dilate) {
-                    if (isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) >= 1) out[c] = ofVec3f(1, 1, 1);
-                } else if (!isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) < 6) {
-                    out[c] = ofVec3f(0, 0, 0);
-                }
-            }
+        const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
+            return dilate ? isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) >= 1
+                          : !isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) < 6;
         });
-        std::swap(field, other);
+        const ofVec3f value = dilate ? ofVec3f(1, 1, 1) : ofVec3f(0, 0, 0);
+        fieldParallelFor(int(cells.size()), threads, [&](int e) { field.data()[cells[size_t(e)]] = value; });
     };
     for (int p = 0; p < n; ++p) pass(true);
     for (int p = 0; p < n; ++p) pass(false);
@@ -465,45 +490,6 @@ void initialTensors(const fieldGrid& field, tensorGrid& tensors, int threads) {
     });
 }
 
-namespace {
-// The interior cells for which keep(cells, c) holds, in cell order: each block of rows lists
-// its own cells, across the threads, and the lists are joined in block order.
-template <class Keep>
-std::vector<size_t> interiorCellsWhere(const fieldGrid& field, int threads, const Keep& keep) {
-    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
-    if (ni < 3 || nj < 3 || nk < 3) return {};
-    const int rows = (ni - 2) * (nj - 2);
-    const int blocks = std::min(rows, 256);
-    const ofVec3f* in = field.data();
-    std::vector<std::vector<size_t>> found(static_cast<size_t>(blocks));
-    fieldParallelFor(blocks, threads, [&](int b) {
-        std::vector<size_t>& mine = found[size_t(b)];
-        const int end = int((long long)rows * (b + 1) / blocks);
-        for (int row = int((long long)rows * b / blocks); row < end; ++row) {
-            const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
-            for (int k = 1; k + 1 < nk; ++k)
-                if (keep(in, first + size_t(k))) mine.push_back(first + size_t(k));
-        }
-    });
-    std::vector<size_t> offset(size_t(blocks) + 1, 0);
-    for (size_t b = 0; b < size_t(blocks); ++b) offset[b + 1] = offset[b] + found[b].size();
-    std::vector<size_t> cells(offset.back());
-    fieldParallelFor(blocks, threads, [&](int b) {
-        std::copy(found[size_t(b)].begin(), found[size_t(b)].end(), cells.begin() + std::ptrdiff_t(offset[size_t(b)]));
-    });
-    return cells;
-}
-
-// A list of cells costs little per entry: hand it out in blocks of at least this many, so that
-// a short list runs on few threads instead of waking all of them for nothing.
-constexpr int listBlock = 2048;
-int listThreads(size_t n, int threads) {
-    const int most = int((n + listBlock - 1) / listBlock);
-    const int all = fieldThreads(threads);
-    return std::max(1, std::min(all, most));
-}
-}  // namespace
-
 int fillHoles(fieldGrid& field, tensorGrid& tensors, int threads) {
     const neighbourSteps nb(field);
     // The empty cells stay empty through the filling, so the candidates are known at once.
@@ -559,36 +545,41 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
     const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
         return (isHullCell(in[c]) || isFilledCell(in[c])) && nonEmptyNeighbours(in, c, nb) == 6;
     });
-    // Each iteration writes the listed cells of the other grid from this one; no other cell
-    // changes, so the two grids swap after each iteration once they start equal.
+    // The listed cells' tensors live in two compact arrays, one read and one written by each
+    // iteration; the other cells never change and are read from the grid. A neighbour is
+    // found once as a list position (the list is in cell order) or, when not listed, -1.
     const int n = int(cells.size());
     const int t = listThreads(cells.size(), threads);
-    tensorGrid next;
-    next.reshapeUnset(tensors.ni(), tensors.nj(), tensors.nk());
-    {
-        const int nk = tensors.nk();
-        fieldParallelFor(tensors.ni() * tensors.nj(), threads, [&](int row) {
-            const size_t first = size_t(row) * size_t(nk);
-            std::copy(tensors.data() + first, tensors.data() + first + size_t(nk), next.data() + first);
-        });
-    }
+    std::vector<int> listed(cells.size() * 6);
+    std::vector<ofMatrix3x3> now(cells.size()), next(cells.size());
+    fieldParallelFor(n, t, [&](int e) {
+        const size_t c = cells[size_t(e)];
+        for (int s = 0; s < 6; ++s) {
+            const size_t o = size_t(std::ptrdiff_t(c) + nb.step[s]);
+            const auto at = std::lower_bound(cells.begin(), cells.end(), o);
+            listed[size_t(e) * 6 + size_t(s)] = at != cells.end() && *at == o ? int(at - cells.begin()) : -1;
+        }
+        now[size_t(e)] = tensors.data()[c];
+    });
     std::atomic<bool> nan{false};
     int iterations = 0;
     bool more = true;
     while (more) {
         const ofMatrix3x3* T = tensors.data();
-        ofMatrix3x3* G = next.data();
         fieldParallelFor(n, t, [&](int e) {
             const size_t c = cells[size_t(e)];
             ofMatrix3x3 sum;
             for (int s = 0; s < 6; ++s) {
-                const ofMatrix3x3& o = T[size_t(std::ptrdiff_t(c) + nb.step[s])];
+                const int l = listed[size_t(e) * 6 + size_t(s)];
+                const ofMatrix3x3& o = l >= 0 ? now[size_t(l)] : T[size_t(std::ptrdiff_t(c) + nb.step[s])];
                 for (int m = 0; m < 9; ++m) sum[m] += o[m];
             }
+            const ofMatrix3x3& old = now[size_t(e)];
+            ofMatrix3x3& G = next[size_t(e)];
             bool bad = false;
             for (int m = 0; m < 9; ++m) {
-                G[c][m] = float(double(sum[m]) / 6.0);
-                const float diff = T[c][m] - G[c][m];
+                G[m] = float(double(sum[m]) / 6.0);
+                const float diff = old[m] - G[m];
                 bad = bad || std::isnan(diff * diff);
             }
             if (bad) nan = true;
@@ -598,16 +589,16 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
         // bring it back: only a NaN could, which the cells have looked for.
         double total = 0;
         for (size_t e = 0; e < cells.size() && !(total > 0.001); ++e) {
-            const size_t c = cells[e];
             for (int m = 0; m < 9; ++m) {
-                const float diff = T[c][m] - G[c][m];
+                const float diff = now[e][m] - next[e][m];
                 total += double(diff * diff);
             }
         }
-        std::swap(tensors, next);
+        std::swap(now, next);
         iterations += 1;
         more = !nan && total > 0.001;
     }
+    fieldParallelFor(n, t, [&](int e) { tensors.data()[cells[size_t(e)]] = now[size_t(e)]; });
     fieldParallelFor(n, t, [&](int e) { field.data()[cells[size_t(e)]] = ofVec3f(0.5f, 0.5f, 0.5f); });
     return iterations;
 }
