@@ -11,23 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "consoleCapture.h"
+#include "hairFilter.h"
+#include "ofImage.h"
 #include "orientationField.h"
 #include "subjectProject.h"
 #include "visualHull.h"
 
 namespace {
 
-// The synthetic subject's eight 540 x 720 views as the 3D stage reads them: its hair pixels
-// hold the drawn direction on the nearest Argmax level with a confidence of 200, and its head
-// model is placed without a fit at "Model Position" (2, 70, -61).
+// The synthetic subject's eight 540 x 720 views as the 3D stage reads them: each rendered
+// photograph is analysed by the orientation worker over its hair mask, and the Argmax and
+// Confidence images are converted as the first "Model Mode" converts them. Its head model is
+// placed without a fit at "Model Position" (2, 70, -61).
 struct benchBuffers {
     std::vector<float> orientation = std::vector<float>(size_t(8) * 540 * 720, argmaxNoOrientationAngle);
     std::vector<std::uint8_t> confidence = std::vector<std::uint8_t>(size_t(8) * 540 * 720, 0);
-    void set(int x, int y, int v, float angle, int conf) {
-        const size_t i = (size_t(v) * 720 + size_t(y)) * 540 + size_t(x);
-        orientation[i] = angle;
-        confidence[i] = std::uint8_t(conf);
-    }
     viewStack stack() const {
         viewStack s;
         s.width = 540;
@@ -37,6 +36,30 @@ struct benchBuffers {
         return s;
     }
 };
+
+pixelView pixelsOf(const ofImage& image) {
+    const ofPixels& p = image.getPixels();
+    if (!p.isAllocated()) return pixelView();
+    return pixelView{p.getData(), p.getWidth(), p.getHeight(), p.getNumChannels()};
+}
+
+void analyseView(const renderedView& r, int v, benchBuffers& buffers) {
+    ofImage photo, mask;
+    photo.setFromPixels(r.rgb.data(), r.width, r.height, OF_IMAGE_COLOR);
+    std::vector<std::uint8_t> maskBytes(r.hairMask.size());
+    for (size_t i = 0; i < maskBytes.size(); ++i) maskBytes[i] = r.hairMask[i] ? 255 : 0;
+    mask.setFromPixels(maskBytes.data(), r.width, r.height, OF_IMAGE_GRAYSCALE);
+    hairFilter filter;
+    filter.setupFilter();
+    filter.setBinMask(mask);
+    filter.setEdited(photo);
+    {
+        testsupport::consoleCapture quiet;
+        filter.processOrientation();
+    }
+    convertView(pixelsOf(filter.getArgmax()), pixelsOf(filter.getConfidence()), v, r.width, r.height,
+                buffers.orientation.data(), buffers.confidence.data());
+}
 
 struct benchSubject {
     int W = 540, H = 720;
@@ -55,17 +78,7 @@ struct benchSubject {
             std::fprintf(stderr, "no synthetic subject: %s\n", error.c_str());
             std::exit(1);
         }
-        for (int v = 0; v < 8; ++v) {
-            const renderedView& r = s.views[size_t(v)];
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) {
-                    const size_t i = size_t(y) * size_t(W) + size_t(x);
-                    if (!r.hairMask[i] || r.hairDirection[i] < 0) continue;
-                    // Level a reads back as 95.625 - 5.625 a degrees.
-                    const int level = int(std::lround((95.625 - r.hairDirection[i]) / 5.625 + 64)) % 32;
-                    views.set(x, y, v, argmaxOrientation(level), 200);
-                }
-        }
+        for (int v = 0; v < 8; ++v) analyseView(s.views[size_t(v)], v, views);
         const v3 P{centre.x, centre.y, centre.z};
         for (const auto& t : s.head.headTriangles)
             for (int c : t) {
