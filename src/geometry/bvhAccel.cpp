@@ -307,8 +307,8 @@ struct subtreeBuilder {
     }
 };
 
-// The top of the tree, split on one thread down to ranges small enough to be built as
-// separate subtrees; each part refers to a top node or to one of those subtrees.
+// The top of the tree, split down to ranges small enough to be built as separate subtrees;
+// each part refers to a top node or to one of those subtrees.
 struct topPart {
     bool subtree = false;
     int index = 0;  // into the top nodes or into the subtrees
@@ -322,26 +322,64 @@ struct subtreeRange {
     unsigned int left, right, depth;
 };
 
-topPart splitTop(subtreeBuilder& top, unsigned int left, unsigned int right, unsigned int depth,
-                 unsigned int subtreeSize, std::vector<topNode>& tops, std::vector<subtreeRange>& ranges) {
-    topPart part;
-    if (right - left <= subtreeSize || right - left <= top.options.leafSize || depth >= top.options.depthLimit) {
-        part.subtree = true;
-        part.index = int(ranges.size());
-        ranges.push_back({left, right, depth});
-        return part;
+// Splits the top level by level: the ranges of one level are disjoint, so their nodes are made
+// on all threads at once, each with a builder of its own.
+topPart splitTop(const subtreeBuilder& proto, unsigned int n, unsigned int subtreeSize, int threads,
+                 std::vector<topNode>& tops, std::vector<subtreeRange>& ranges) {
+    struct pending {
+        unsigned int left, right, depth;
+        int parent;  // top node, or -1 for the root
+        bool upper;
+    };
+    struct made {
+        bool subtree = false;
+        bvhNode node;
+        unsigned int mid = 0;
+    };
+    topPart root;
+    std::vector<pending> level{{0, n, 0, -1, false}}, nextLevel;
+    std::vector<made> results;
+    while (!level.empty()) {
+        results.assign(level.size(), made());
+        parallelFor(int(level.size()), threads, [&](int r) {
+            const pending& p = level[size_t(r)];
+            made& m = results[size_t(r)];
+            const unsigned int count = p.right - p.left;
+            if (count <= subtreeSize || count <= proto.options.leafSize || p.depth >= proto.options.depthLimit) {
+                m.subtree = true;
+                return;
+            }
+            subtreeBuilder own(proto.mesh, proto.options, proto.boxes, proto.indices, proto.split);
+            m.mid = p.left;
+            own.makeNode(p.left, p.right, p.depth, m.node, m.mid);
+        });
+        nextLevel.clear();
+        for (size_t r = 0; r < level.size(); ++r) {
+            const pending& p = level[r];
+            topPart part;
+            if (results[r].subtree) {
+                part.subtree = true;
+                part.index = int(ranges.size());
+                ranges.push_back({p.left, p.right, p.depth});
+            } else {
+                part.index = int(tops.size());
+                topNode t;
+                t.node = results[r].node;
+                t.depth = p.depth;
+                tops.push_back(t);
+                nextLevel.push_back({p.left, results[r].mid, p.depth + 1, part.index, false});
+                nextLevel.push_back({results[r].mid, p.right, p.depth + 1, part.index, true});
+            }
+            if (p.parent < 0)
+                root = part;
+            else if (p.upper)
+                tops[size_t(p.parent)].upper = part;
+            else
+                tops[size_t(p.parent)].lower = part;
+        }
+        std::swap(level, nextLevel);
     }
-    topNode t;
-    t.depth = depth;
-    unsigned int mid = left;
-    top.makeNode(left, right, depth, t.node, mid);
-    part.index = int(tops.size());
-    tops.push_back(t);
-    const topPart lower = splitTop(top, left, mid, depth + 1, subtreeSize, tops, ranges);
-    const topPart upper = splitTop(top, mid, right, depth + 1, subtreeSize, tops, ranges);
-    tops[size_t(part.index)].lower = lower;
-    tops[size_t(part.index)].upper = upper;
-    return part;
+    return root;
 }
 
 // Appends a part in the node order of the one-thread build (a node, its lower subtree, its
@@ -406,12 +444,12 @@ bool bvhAccel::build(unsigned int n, const bvhTriangleMesh& triangles, bvhSplitT
         return true;
     }
 
-    // Split the top on this thread, build the subtrees below it on all threads, then lay the
-    // nodes out as one thread would have: the same splits give the same tree, whoever made them.
+    // Split the top, build the subtrees below it, both across the threads, then lay the nodes
+    // out as one thread would have: the same splits give the same tree, whoever made them.
     const unsigned int subtreeSize = std::max(options.leafSize, std::max(256u, n / 64));
     std::vector<topNode> tops;
     std::vector<subtreeRange> ranges;
-    const topPart root = splitTop(top, 0, n, 0, subtreeSize, tops, ranges);
+    const topPart root = splitTop(top, n, subtreeSize, threads, tops, ranges);
     std::vector<subtreeBuilder> subtrees;
     subtrees.reserve(ranges.size());
     for (size_t r = 0; r < ranges.size(); ++r) subtrees.emplace_back(mesh, options, boxes.data(), indices, splitTest);
