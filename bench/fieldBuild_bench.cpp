@@ -1,6 +1,7 @@
 // The orientation-field build on the 540 x 720 eight-view synthetic subject with its head model, stage by stage
 // (hull 0, closing 1, inside test 2, fusion 3, filling 4, smoothing 5, assignment and extension 6) and whole (7),
-// on every core (threads 0) against one thread (the sequential order) in the same run.
+// on every core (threads 0) against one thread (the sequential order) in the same run. The CPU column is the
+// whole process's: against the one-thread time it shows what the threads cost beyond the work itself.
 
 #include <benchmark/benchmark.h>
 
@@ -227,6 +228,7 @@ BENCHMARK(BM_fieldBuild)
                    {1, 0}})
     ->ArgNames({"stage", "threads"})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 BENCHMARK_MAIN();
