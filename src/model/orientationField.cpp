@@ -556,8 +556,11 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
         const size_t c = cells[size_t(e)];
         for (int s = 0; s < 6; ++s) {
             const size_t o = size_t(std::ptrdiff_t(c) + nb.step[s]);
-            const auto at = std::lower_bound(cells.begin(), cells.end(), o);
-            listed[size_t(e) * 6 + size_t(s)] = at != cells.end() && *at == o ? int(at - cells.begin()) : -1;
+            // The list is sorted: a neighbour before the cell can only be listed before it.
+            const auto from = nb.step[s] < 0 ? cells.begin() : cells.begin() + e + 1;
+            const auto to = nb.step[s] < 0 ? cells.begin() + e : cells.end();
+            const auto at = std::lower_bound(from, to, o);
+            listed[size_t(e) * 6 + size_t(s)] = at != to && *at == o ? int(at - cells.begin()) : -1;
         }
         now[size_t(e)] = tensors.data()[c];
     });
