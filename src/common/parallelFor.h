@@ -32,15 +32,19 @@ public:
             std::atomic<bool>& flag;
             ~release() { flag.store(false); }
         } turn{busy};
+        int woken = 0;
         {
             std::lock_guard<std::mutex> lock(m);
             grow(helpers);
             job = work;
             jobContext = context;
             wanted = std::min(helpers, int(workers.size()));
+            woken = wanted;
             ++generation;
         }
-        wake.notify_all();
+        // Only as many helpers as the loop asks for: a short loop on few threads must not wake
+        // every idle helper just to send it back to sleep.
+        for (int h = 0; h < woken; ++h) wake.notify_one();
         std::exception_ptr failure;
         try {
             work(context);

@@ -56,6 +56,8 @@ struct bvhBuildOptions {
     unsigned int leafSize = 4;      // a range of at most this many triangles becomes a leaf
     unsigned int depthLimit = 256;  // a node this deep (root 0) becomes a leaf whatever its size
     unsigned int binCount = 64;     // bins per axis in the split search
+    // Threads the build may use (0: every core). The hierarchy is the same whatever the number.
+    int threads = 1;
 };
 
 // One node of the hierarchy. The nodes form one array: the root at 0, each inner node
@@ -142,14 +144,9 @@ public:
     static const int stackSize = 512;
 
 private:
-    unsigned int buildTree(unsigned int left, unsigned int right, unsigned int depth);
-
     std::vector<bvhNode> nodes;
     std::vector<unsigned int> indices;
     bvhBuildOptions options;
     bvhStatistics stats;
     bvhTriangleMesh mesh;
-    // Used by build only.
-    bvhSplitTest* split = nullptr;
-    std::vector<unsigned int> binLow, binHigh;
 };

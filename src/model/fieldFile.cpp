@@ -46,7 +46,7 @@ fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& exp
     auto expectedCount = [&] { return std::size_t(frame.ni()) * std::size_t(frame.nj()) * std::size_t(frame.nk()); };
     auto expectedText = [&] { return shapeText(frame.ni(), frame.nj(), frame.nk()); };
 
-    std::vector<ofVec3f> cells;
+    fieldGrid::storage cells;
     cells.reserve(std::min(expectedCount(), expect.maxCells));
     std::size_t rowStart = 0;           // first cell of the open row
     std::size_t closedCells = 0;        // cells of the closed bands

@@ -4,14 +4,41 @@
 // k fastest. The orientation field, its marks and the build's tensors all use this shape.
 
 #include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ofMatrix3x3.h"
 #include "ofVec3f.h"
 
+// Storage whose cells a resize leaves unset (values given to assign or push_back are stored
+// as usual), so that a grid about to be written whole across threads is not first filled, and
+// its fresh pages first touched, on one thread. Only for cells that need no destruction.
+template <class T>
+struct unsetCellAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = unsetCellAllocator<U>;
+    };
+    unsetCellAllocator() = default;
+    template <class U>
+    unsetCellAllocator(const unsetCellAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_destructible<U>::value, "cells left unset must need no destruction");
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 template <class Cell>
 class fieldGridOf {
 public:
+    using storage = std::vector<Cell, unsetCellAllocator<Cell>>;
+
     fieldGridOf() = default;
     fieldGridOf(int ni, int nj, int nk, const Cell& fill = Cell()) { assign(ni, nj, nk, fill); }
 
@@ -24,6 +51,15 @@ public:
         cells_.assign(size_t(ni) * size_t(nj) * size_t(nk), fill);
     }
     void clear() { assign(0, 0, 0); }
+    // The shape of assign with every cell unset: the caller writes each one before any read.
+    void reshapeUnset(int ni, int nj, int nk) {
+        if (ni <= 0 || nj <= 0 || nk <= 0) ni = nj = nk = 0;
+        ni_ = ni;
+        nj_ = nj;
+        nk_ = nk;
+        cells_.clear();
+        cells_.resize(size_t(ni) * size_t(nj) * size_t(nk));
+    }
 
     int ni() const { return ni_; }
     int nj() const { return nj_; }
@@ -74,15 +110,15 @@ public:
 
     Cell* data() { return cells_.data(); }
     const Cell* data() const { return cells_.data(); }
-    std::vector<Cell>& cells() { return cells_; }
-    const std::vector<Cell>& cells() const { return cells_; }
+    storage& cells() { return cells_; }
+    const storage& cells() const { return cells_; }
 
     bool operator==(const fieldGridOf& o) const { return sameShape(o) && cells_ == o.cells_; }
     bool operator!=(const fieldGridOf& o) const { return !(*this == o); }
 
 private:
     int ni_ = 0, nj_ = 0, nk_ = 0;
-    std::vector<Cell> cells_;
+    storage cells_;
 };
 
 // `tensorField` and `markedField`: (0, 0, 0) empty, (1, 1, 1) a hull cell without a direction,

@@ -6,6 +6,7 @@
 
 #include "hairModel.h"
 #include "hairView.h"
+#include "fieldParallel.h"
 #include "visualHull.h"
 
 namespace {
@@ -114,7 +115,8 @@ void hairModel::generateTensorField() {
     std::cout << "finish simple visual hull" << std::endl;
     std::cout << "finish affine visual hull - no action" << std::endl;
     closeVolume(tensorField, 1);
-    markedField.assign(tensorField.ni(), tensorField.nj(), tensorField.nk(), ofVec3f(0, 0, 0));
+    markedField.reshapeUnset(tensorField.ni(), tensorField.nj(), tensorField.nk());
+    fillCells(markedField, ofVec3f(0, 0, 0), 0);
 
     std::cout << "delete direction in grid inside head mesh" << std::endl;
     if (head.modelLoaded) {
@@ -130,7 +132,7 @@ void hairModel::generateTensorField() {
     }
     std::cout << "delete finished" << std::endl;
 
-    markedField.assign(tensorField.ni(), tensorField.nj(), tensorField.nk(), ofVec3f(0, 0, 0));
+    fillCells(markedField, ofVec3f(0, 0, 0), 0);
     std::cout << "tensorField_3d_mat finished" << std::endl;
 
     const double t1 = clockMs();

@@ -49,30 +49,58 @@ ofVec3f normalisedIfLong(const ofVec3f& v) {
 
 }  // namespace
 
+namespace {
+// The interior cells for which keep(cells, c) holds, in cell order: each block of rows lists
+// its own cells, across the threads, and the lists are joined in block order.
+template <class Keep>
+std::vector<size_t> interiorCellsWhere(const fieldGrid& field, int threads, const Keep& keep) {
+    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
+    if (ni < 3 || nj < 3 || nk < 3) return {};
+    const int rows = (ni - 2) * (nj - 2);
+    const int blocks = std::min(rows, 256);
+    const ofVec3f* in = field.data();
+    std::vector<std::vector<size_t>> found(static_cast<size_t>(blocks));
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::vector<size_t>& mine = found[size_t(b)];
+        const int end = int((long long)rows * (b + 1) / blocks);
+        for (int row = int((long long)rows * b / blocks); row < end; ++row) {
+            const size_t first = field.index(1 + row / (nj - 2), 1 + row % (nj - 2), 0);
+            for (int k = 1; k + 1 < nk; ++k)
+                if (keep(in, first + size_t(k))) mine.push_back(first + size_t(k));
+        }
+    });
+    std::vector<size_t> offset(size_t(blocks) + 1, 0);
+    for (size_t b = 0; b < size_t(blocks); ++b) offset[b + 1] = offset[b] + found[b].size();
+    std::vector<size_t> cells(offset.back());
+    fieldParallelFor(blocks, threads, [&](int b) {
+        std::copy(found[size_t(b)].begin(), found[size_t(b)].end(), cells.begin() + std::ptrdiff_t(offset[size_t(b)]));
+    });
+    return cells;
+}
+
+// A list of cells costs little per entry: hand it out in blocks of at least this many, so that
+// a short list runs on few threads instead of waking all of them for nothing.
+constexpr int listBlock = 2048;
+int listThreads(size_t n, int threads) {
+    const int most = int((n + listBlock - 1) / listBlock);
+    const int all = fieldThreads(threads);
+    return std::max(1, std::min(all, most));
+}
+}  // namespace
+
 // --- closing ---------------------------------------------------------------------------------
 
 void closeVolume(fieldGrid& field, int n, int threads) {
     if (field.ni() < 3 || field.nj() < 3 || field.nk() < 3) return;
     const neighbourSteps nb(field);
-    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
-    fieldGrid copy;
+    // A pass lists the cells it changes from the grid as it found it, then changes them.
     auto pass = [&](bool dilate) {
-        copy = field;
-        const ofVec3f* in = field.data();
-        ofVec3f* out = copy.data();
-        fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
-            const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
-            for (int k = 1; k + 1 < nk; ++k) {
-                const size_t c = field.index(i, j, k);
-                const int around = nonEmptyNeighbours(in, c, nb);
-                if (dilate) {
-                    if (isEmptyCell(in[c]) && around >= 1) out[c] = ofVec3f(1, 1, 1);
-                } else if (!isEmptyCell(in[c]) && around < 6) {
-                    out[c] = ofVec3f(0, 0, 0);
-                }
-            }
+        const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
+            return dilate ? isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) >= 1
+                          : !isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) < 6;
         });
-        std::swap(field, copy);
+        const ofVec3f value = dilate ? ofVec3f(1, 1, 1) : ofVec3f(0, 0, 0);
+        fieldParallelFor(int(cells.size()), threads, [&](int e) { field.data()[cells[size_t(e)]] = value; });
     };
     for (int p = 0; p < n; ++p) pass(true);
     for (int p = 0; p < n; ++p) pass(false);
@@ -88,7 +116,9 @@ void removeCellsInsideMesh(fieldGrid& field, const fieldFrame& frame, const tria
     const bvhTriangleMesh soup(mesh.corners.data(), faces.data(), 3 * sizeof(float));
     bvhSplitTest split(soup);
     bvhAccel accel;
-    accel.build(n, soup, split, options);
+    bvhBuildOptions shared = options;
+    shared.threads = fieldThreads(threads);
+    accel.build(n, soup, split, shared);
     if (stats) *stats = accel.getStatistics();
 
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
@@ -334,12 +364,21 @@ struct logPiece {
     std::string text;
 };
 
+// What the fusion did to one cell, with the value it had before.
+struct cellWrite {
+    size_t cell;
+    ofVec3f before, value, mark;
+};
+
 }  // namespace
 
 fusionResult fuseViews(fieldGrid& field, fieldGrid& marks, const fieldFrame& frame, const viewStack& views,
                        const headSurface& head, const fusionSettings& settings, std::ostream& log, int threads) {
     fusionResult result;
-    if (!marks.sameShape(field)) marks.assign(field.ni(), field.nj(), field.nk(), ofVec3f(0, 0, 0));
+    if (!marks.sameShape(field)) {
+        marks.reshapeUnset(field.ni(), field.nj(), field.nk());
+        fillCells(marks, ofVec3f(0, 0, 0), threads);
+    }
     const int ni = field.ni(), nj = field.nj(), nk = field.nk();
     if (ni < 3 || nj < 3 || nk < 3) return result;
     const fusionContext ctx(frame, views, head, settings);
@@ -351,33 +390,48 @@ fusionResult fuseViews(fieldGrid& field, fieldGrid& marks, const fieldFrame& fra
     // A cell is treated when, at its turn, it has an empty neighbour. The neighbours visited
     // before it hold their final values then, those after it their values at the start. So the
     // cells with an empty neighbour at the start are treated at once, from the start state, and
-    // only a cell whose neighbour the fusion emptied needs the ordered pass after them.
-    const fieldGrid start = field;
-    const ofVec3f* in = start.data();
-    std::vector<std::vector<logPiece>> slabLogs(size_t(ni) * size_t(nj));
+    // only a cell whose neighbour the fusion emptied needs the ordered pass after them. The
+    // first pass only reads the grid; its writes are kept per row and made after it.
+    const int rows = (ni - 2) * (nj - 2);
+    std::vector<std::vector<cellWrite>> rowWrites(static_cast<size_t>(rows));
+    std::vector<std::vector<logPiece>> rowLogs(static_cast<size_t>(rows));
     std::vector<ofVec3f> selected;
     std::atomic<bool> emptied{false};
-    fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
-        const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
-        std::ostringstream text;
-        cellOutcome out;
-        std::vector<logPiece>& pieces = slabLogs[size_t(i) * size_t(nj) + size_t(j)];
-        for (int k = 1; k + 1 < nk; ++k) {
-            const size_t c = start.index(i, j, k);
-            if (isEmptyCell(in[c]) || nonEmptyNeighbours(in, c, nb) == 6) continue;
-            text.str(std::string());
-            if (!treatCell(ctx, start, i, j, k, out, text)) continue;
-            field.data()[c] = out.value;
-            marks.data()[c] = out.mark;
-            if (isEmptyCell(out.value)) emptied = true;
-            if (c == selectedCell) selected = out.selected;
-            std::string s = text.str();
-            if (!s.empty()) pieces.push_back({c, std::move(s)});
+    {
+        const ofVec3f* in = field.data();
+        fieldParallelFor(rows, threads, [&](int row) {
+            const int i = 1 + row / (nj - 2), j = 1 + row % (nj - 2);
+            std::ostringstream text;
+            cellOutcome out;
+            std::vector<cellWrite>& writes = rowWrites[size_t(row)];
+            std::vector<logPiece>& pieces = rowLogs[size_t(row)];
+            for (int k = 1; k + 1 < nk; ++k) {
+                const size_t c = field.index(i, j, k);
+                if (isEmptyCell(in[c]) || nonEmptyNeighbours(in, c, nb) == 6) continue;
+                text.str(std::string());
+                if (!treatCell(ctx, field, i, j, k, out, text)) continue;
+                writes.push_back({c, in[c], out.value, out.mark});
+                if (isEmptyCell(out.value)) emptied = true;
+                if (c == selectedCell) selected = out.selected;
+                std::string s = text.str();
+                if (!s.empty()) pieces.push_back({c, std::move(s)});
+            }
+        });
+    }
+    fieldParallelFor(rows, threads, [&](int row) {
+        for (const cellWrite& w : rowWrites[size_t(row)]) {
+            field.data()[w.cell] = w.value;
+            marks.data()[w.cell] = w.mark;
         }
     });
 
     std::vector<logPiece> lateLogs;
     if (emptied) {
+        // The start state again, for the neighbour tests of the ordered pass.
+        fieldGrid start = field;
+        for (const std::vector<cellWrite>& writes : rowWrites)
+            for (const cellWrite& w : writes) start.data()[w.cell] = w.before;
+        const ofVec3f* in = start.data();
         std::ostringstream text;
         cellOutcome out;
         for (int i = 1; i + 1 < ni; ++i)
@@ -402,7 +456,7 @@ fusionResult fuseViews(fieldGrid& field, fieldGrid& marks, const fieldFrame& fra
 
     // Console lines in cell order.
     size_t late = 0;
-    for (const std::vector<logPiece>& pieces : slabLogs)
+    for (const std::vector<logPiece>& pieces : rowLogs)
         for (const logPiece& piece : pieces) {
             for (; late < lateLogs.size() && lateLogs[late].cell < piece.cell; ++late) log << lateLogs[late].text;
             log << piece.text;
@@ -424,79 +478,61 @@ ofMatrix3x3 directionTensor(const ofVec3f& v) {
 }
 
 void initialTensors(const fieldGrid& field, tensorGrid& tensors, int threads) {
-    tensors.assign(field.ni(), field.nj(), field.nk(), ofMatrix3x3());
-    const int count = field.ni() * field.nj();
+    // Every cell is written below, across the threads.
+    tensors.reshapeUnset(field.ni(), field.nj(), field.nk());
     const int nk = field.nk();
-    fieldParallelFor(count, threads, [&](int slab) {
-        const size_t first = size_t(slab) * size_t(nk);
+    fieldParallelFor(field.ni() * field.nj(), threads, [&](int row) {
+        const size_t first = size_t(row) * size_t(nk);
         for (int k = 0; k < nk; ++k) {
             const ofVec3f& v = field.data()[first + size_t(k)];
-            if (isDirectedCell(v)) tensors.data()[first + size_t(k)] = directionTensor(v);
+            tensors.data()[first + size_t(k)] = isDirectedCell(v) ? directionTensor(v) : ofMatrix3x3();
         }
     });
 }
 
-namespace {
-// The interior cells whose six neighbours are all non-empty and whose value passes `keep`,
-// in cell order.
-template <class Keep>
-std::vector<size_t> enclosedCells(const fieldGrid& field, const Keep& keep) {
-    std::vector<size_t> cells;
-    const neighbourSteps nb(field);
-    for (int i = 1; i + 1 < field.ni(); ++i)
-        for (int j = 1; j + 1 < field.nj(); ++j)
-            for (int k = 1; k + 1 < field.nk(); ++k) {
-                const size_t c = field.index(i, j, k);
-                if (keep(field.data()[c]) && nonEmptyNeighbours(field.data(), c, nb) == 6) cells.push_back(c);
-            }
-    return cells;
-}
-
-// Work is handed out in runs of cells so a pass over a short list stays cheap.
-constexpr int runLength = 256;
-int runsOf(size_t n) { return int((n + runLength - 1) / runLength); }
-}  // namespace
-
 int fillHoles(fieldGrid& field, tensorGrid& tensors, int threads) {
     const neighbourSteps nb(field);
     // The empty cells stay empty through the filling, so the candidates are known at once.
-    std::vector<size_t> open = enclosedCells(field, [](const ofVec3f& v) { return isHullCell(v); });
+    std::vector<size_t> open = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
+        return isHullCell(in[c]) && nonEmptyNeighbours(in, c, nb) == 6;
+    });
     std::vector<ofMatrix3x3> mean(open.size());
     std::vector<unsigned char> filled(open.size());
     int passes = 0;
     for (;;) {
         passes += 1;
-        const ofVec3f* cells = field.data();
-        const ofMatrix3x3* T = tensors.data();
-        fieldParallelFor(runsOf(open.size()), threads, [&](int run) {
-            const size_t end = std::min(open.size(), size_t(run + 1) * runLength);
-            for (size_t n = size_t(run) * runLength; n < end; ++n) {
-                const size_t c = open[n];
+        const int n = int(open.size());
+        const int t = listThreads(open.size(), threads);
+        {
+            const ofVec3f* cells = field.data();
+            const ofMatrix3x3* T = tensors.data();
+            fieldParallelFor(n, t, [&](int e) {
+                const size_t c = open[size_t(e)];
                 ofMatrix3x3 sum;
                 int count = 0;
                 for (int s = 0; s < 6; ++s) {
                     const size_t o = size_t(std::ptrdiff_t(c) + nb.step[s]);
                     if (isHullCell(cells[o])) continue;
-                    for (int e = 0; e < 9; ++e) sum[e] += T[o][e];
+                    for (int m = 0; m < 9; ++m) sum[m] += T[o][m];
                     count += 1;
                 }
-                filled[n] = count >= 1;
+                filled[size_t(e)] = count >= 1;
                 if (count >= 1)
-                    for (int e = 0; e < 9; ++e) mean[n][e] = sum[e] / float(count);
-            }
-        });
-        size_t kept = 0, any = 0;
-        for (size_t n = 0; n < open.size(); ++n) {
-            if (filled[n]) {
-                field.data()[open[n]] = ofVec3f(0.5f, 0.5f, 0.5f);
-                tensors.data()[open[n]] = mean[n];
-                any += 1;
-            } else {
-                open[kept++] = open[n];
-            }
+                    for (int m = 0; m < 9; ++m) mean[size_t(e)][m] = sum[m] / float(count);
+            });
         }
+        // The pass has read everything it needs: its cells can be written now, in any order.
+        fieldParallelFor(n, t, [&](int e) {
+            if (!filled[size_t(e)]) return;
+            field.data()[open[size_t(e)]] = ofVec3f(0.5f, 0.5f, 0.5f);
+            tensors.data()[open[size_t(e)]] = mean[size_t(e)];
+        });
+        size_t kept = 0;
+        for (size_t e = 0; e < open.size(); ++e)
+            if (!filled[e]) open[kept++] = open[e];
+        const bool any = kept < open.size();
         open.resize(kept);
-        if (any == 0) break;
+        if (!any) break;
     }
     return passes;
 }
@@ -506,53 +542,67 @@ int smoothTensors(fieldGrid& field, tensorGrid& tensors, int threads) {
     // The cells the sweeps take in: interior, six non-empty neighbours, not directed. The same
     // cells every iteration, since the smoothing only moves them between (1, 1, 1) and the
     // filled value.
-    const std::vector<size_t> cells =
-        enclosedCells(field, [](const ofVec3f& v) { return isHullCell(v) || isFilledCell(v); });
-    // Every iteration writes all of these cells of `next`, so the two grids can swap.
-    tensorGrid next = tensors;
+    const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
+        return (isHullCell(in[c]) || isFilledCell(in[c])) && nonEmptyNeighbours(in, c, nb) == 6;
+    });
+    // The listed cells' tensors live in two compact arrays, one read and one written by each
+    // iteration; the other cells never change and are read from the grid. A neighbour is
+    // found once as a list position (the list is in cell order) or, when not listed, -1.
+    const int n = int(cells.size());
+    const int t = listThreads(cells.size(), threads);
+    std::vector<int> listed(cells.size() * 6);
+    std::vector<ofMatrix3x3> now(cells.size()), next(cells.size());
+    fieldParallelFor(n, t, [&](int e) {
+        const size_t c = cells[size_t(e)];
+        for (int s = 0; s < 6; ++s) {
+            const size_t o = size_t(std::ptrdiff_t(c) + nb.step[s]);
+            // The list is sorted: a neighbour before the cell can only be listed before it.
+            const auto from = nb.step[s] < 0 ? cells.begin() : cells.begin() + e + 1;
+            const auto to = nb.step[s] < 0 ? cells.begin() + e : cells.end();
+            const auto at = std::lower_bound(from, to, o);
+            listed[size_t(e) * 6 + size_t(s)] = at != to && *at == o ? int(at - cells.begin()) : -1;
+        }
+        now[size_t(e)] = tensors.data()[c];
+    });
+    std::atomic<bool> nan{false};
     int iterations = 0;
-    const int runs = runsOf(cells.size());
-    std::vector<unsigned char> runHasNan(static_cast<size_t>(runs));
     bool more = true;
     while (more) {
         const ofMatrix3x3* T = tensors.data();
-        ofMatrix3x3* G = next.data();
-        fieldParallelFor(runs, threads, [&](int run) {
-            const size_t end = std::min(cells.size(), size_t(run + 1) * runLength);
-            bool nan = false;
-            for (size_t n = size_t(run) * runLength; n < end; ++n) {
-                const size_t c = cells[n];
-                ofMatrix3x3 sum;
-                for (int s = 0; s < 6; ++s) {
-                    const ofMatrix3x3& o = T[size_t(std::ptrdiff_t(c) + nb.step[s])];
-                    for (int e = 0; e < 9; ++e) sum[e] += o[e];
-                }
-                for (int e = 0; e < 9; ++e) {
-                    G[c][e] = float(double(sum[e]) / 6.0);
-                    const float diff = T[c][e] - G[c][e];
-                    if (std::isnan(diff * diff)) nan = true;
-                }
+        fieldParallelFor(n, t, [&](int e) {
+            const size_t c = cells[size_t(e)];
+            ofMatrix3x3 sum;
+            for (int s = 0; s < 6; ++s) {
+                const int l = listed[size_t(e) * 6 + size_t(s)];
+                const ofMatrix3x3& o = l >= 0 ? now[size_t(l)] : T[size_t(std::ptrdiff_t(c) + nb.step[s])];
+                for (int m = 0; m < 9; ++m) sum[m] += o[m];
             }
-            runHasNan[size_t(run)] = nan;
+            const ofMatrix3x3& old = now[size_t(e)];
+            ofMatrix3x3& G = next[size_t(e)];
+            bool bad = false;
+            for (int m = 0; m < 9; ++m) {
+                G[m] = float(double(sum[m]) / 6.0);
+                const float diff = old[m] - G[m];
+                bad = bad || std::isnan(diff * diff);
+            }
+            if (bad) nan = true;
         });
         // The total change decides whether to go on, so it is added up in cell order. The
         // squares are never negative, so once the total is past the threshold no later term can
-        // bring it back: only a NaN could, which the runs have looked for.
-        bool nan = false;
-        for (unsigned char f : runHasNan) nan = nan || f;
+        // bring it back: only a NaN could, which the cells have looked for.
         double total = 0;
-        for (size_t n = 0; n < cells.size() && !(total > 0.001); ++n) {
-            const size_t c = cells[n];
-            for (int e = 0; e < 9; ++e) {
-                const float diff = T[c][e] - G[c][e];
+        for (size_t e = 0; e < cells.size() && !(total > 0.001); ++e) {
+            for (int m = 0; m < 9; ++m) {
+                const float diff = now[e][m] - next[e][m];
                 total += double(diff * diff);
             }
         }
-        std::swap(tensors, next);
+        std::swap(now, next);
         iterations += 1;
         more = !nan && total > 0.001;
     }
-    for (size_t c : cells) field.data()[c] = ofVec3f(0.5f, 0.5f, 0.5f);
+    fieldParallelFor(n, t, [&](int e) { tensors.data()[cells[size_t(e)]] = now[size_t(e)]; });
+    fieldParallelFor(n, t, [&](int e) { field.data()[cells[size_t(e)]] = ofVec3f(0.5f, 0.5f, 0.5f); });
     return iterations;
 }
 
@@ -568,26 +618,25 @@ void assignFilledDirections(fieldGrid& field, const tensorGrid& tensors, int thr
 }
 
 void extendField(fieldGrid& field, int threads) {
-    const int ni = field.ni(), nj = field.nj(), nk = field.nk();
-    if (ni < 3 || nj < 3 || nk < 3) return;
     const neighbourSteps nb(field);
-    const fieldGrid start = field;
-    const ofVec3f* in = start.data();
-    fieldParallelFor((ni - 2) * (nj - 2), threads, [&](int slab) {
-        const int i = 1 + slab / (nj - 2), j = 1 + slab % (nj - 2);
-        for (int k = 1; k + 1 < nk; ++k) {
-            const size_t c = start.index(i, j, k);
-            if (!isEmptyCell(in[c])) continue;
-            ofMatrix3x3 T;
-            int count = 0;
-            for (int s = 0; s < 6; ++s) {
-                const ofVec3f& o = in[size_t(std::ptrdiff_t(c) + nb.step[s])];
-                if (isEmptyCell(o)) continue;
-                const ofMatrix3x3 t = directionTensor(o);
-                for (int e = 0; e < 9; ++e) T[e] += t[e];
-                count += 1;
-            }
-            if (count >= 1) field.data()[c] = normalisedIfLong(eigenvectorOf(T, true));
-        }
+    // The empty interior cells next to the field; each takes its value from the grid as the
+    // pass found it, so the values are made first and written after.
+    const std::vector<size_t> cells = interiorCellsWhere(field, threads, [&](const ofVec3f* in, size_t c) {
+        return isEmptyCell(in[c]) && nonEmptyNeighbours(in, c, nb) >= 1;
     });
+    std::vector<ofVec3f> value(cells.size());
+    const int n = int(cells.size());
+    const ofVec3f* in = field.data();
+    fieldParallelFor(n, threads, [&](int e) {
+        const size_t c = cells[size_t(e)];
+        ofMatrix3x3 T;
+        for (int s = 0; s < 6; ++s) {
+            const ofVec3f& o = in[size_t(std::ptrdiff_t(c) + nb.step[s])];
+            if (isEmptyCell(o)) continue;
+            const ofMatrix3x3 t = directionTensor(o);
+            for (int m = 0; m < 9; ++m) T[m] += t[m];
+        }
+        value[size_t(e)] = normalisedIfLong(eigenvectorOf(T, true));
+    });
+    fieldParallelFor(n, threads, [&](int e) { field.data()[cells[size_t(e)]] = value[size_t(e)]; });
 }

@@ -60,7 +60,8 @@ int hullVotes(const viewStack& views, const ofVec3f& p, const ofVec3f& c) {
 void voteVisualHull(const viewStack& views, const fieldFrame& frame, const ofVec3f& c, fieldGrid& field,
                     int threads) {
     const int ni = views.hasBuffers() ? frame.ni() : 0, nj = frame.nj(), nk = frame.nk();
-    field.assign(ni, nj, nk, ofVec3f(0, 0, 0));
+    // Every cell is written below, across the threads.
+    field.reshapeUnset(ni, nj, nk);
     if (field.empty()) return;
     fieldParallelFor(ni * nj, threads, [&](int slab) {
         const int i = slab / nj, j = slab % nj;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -347,6 +348,62 @@ TEST(bvhAccel, nodeOrderBoxesAndStatisticsHoldOnLargerMeshes) {
             m.addTriangle(a, b, c);
         }
         StructureCheck(Built(m)).run();
+    }
+}
+
+// A build on several threads splits the top of the tree on one and the subtrees below it on
+// all: it must lay out the very hierarchy the one-thread build makes, node for node.
+TEST(bvhAccel, aBuildOnSeveralThreadsMakesTheSameHierarchy) {
+    struct buildCase {
+        const char* name;
+        Mesh mesh;
+        unsigned int depthLimit;
+    };
+    std::vector<buildCase> cases;
+    cases.push_back({"closed surface", makeBumpySphere(40, 150.0f), 256});
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> pos(-50.0f, 50.0f), size(-6.0f, 6.0f);
+        Mesh m;
+        for (int i = 0; i < 5000; ++i) {
+            const float a[3] = {pos(rng), pos(rng) * 0.2f, pos(rng)};
+            const float b[3] = {a[0] + size(rng), a[1] + size(rng), a[2] + size(rng)};
+            const float c[3] = {a[0] + size(rng), a[1] + size(rng), a[2] + size(rng)};
+            m.addTriangle(a, b, c);
+        }
+        cases.push_back({"triangle soup", m, 256});
+        cases.push_back({"soup cut at depth 3", m, 3});
+    }
+    {
+        // Coincident centroids: no plane divides a range, every range is halved.
+        Mesh m;
+        const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0};
+        for (int i = 0; i < 1500; ++i) m.addTriangle(a, b, c);
+        cases.push_back({"coincident centroids", m, 256});
+    }
+    for (const buildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.mesh.triangleCount(), 1000u);  // large enough to be split over threads
+        bvhBuildOptions one;
+        one.depthLimit = c.depthLimit;
+        const Built expected(c.mesh, one);
+        ASSERT_TRUE(expected.result);
+        for (int threads : {2, 5, 0}) {
+            SCOPED_TRACE(threads);
+            bvhBuildOptions many = one;
+            many.threads = threads;
+            const Built got(c.mesh, many);
+            ASSERT_TRUE(got.result);
+            const std::vector<bvhNode>& a = got.accel.getNodes();
+            const std::vector<bvhNode>& e = expected.accel.getNodes();
+            ASSERT_EQ(a.size(), e.size());
+            EXPECT_EQ(0, std::memcmp(a.data(), e.data(), a.size() * sizeof(bvhNode)));
+            EXPECT_EQ(got.accel.getIndices(), expected.accel.getIndices());
+            EXPECT_EQ(got.accel.getStatistics().maxTreeDepth, expected.accel.getStatistics().maxTreeDepth);
+            EXPECT_EQ(got.accel.getStatistics().numLeafNodes, expected.accel.getStatistics().numLeafNodes);
+            EXPECT_EQ(got.accel.getStatistics().numBranchNodes, expected.accel.getStatistics().numBranchNodes);
+            StructureCheck(got).run();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "fieldFixtures.h"
@@ -148,6 +149,73 @@ TEST_P(fieldBuildTest, EnginesMatchTheReferenceBitForBitWithAnyNumberOfThreads) 
         EXPECT_EQ(got.passes, expected.passes);
         EXPECT_EQ(got.iterations, expected.iterations);
         EXPECT_TRUE(sameBits(got.field, expected.field));
+    }
+}
+
+// A hand-made grid that the subject alone does not give in every variety: hull blobs reaching
+// the border, directed cells scattered through them, enclosed regions that no directed cell
+// reaches, one-cell holes and isolated cells. The list-based closing, filling, smoothing and
+// extension must give the plain full sweeps' cells, values and counts bit for bit.
+fieldGrid scatteredField(int ni, int nj, int nk, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    fieldGrid g(ni, nj, nk, ofVec3f(0, 0, 0));
+    for (int i = 0; i < ni; ++i)
+        for (int j = 0; j < nj; ++j)
+            for (int k = 0; k < nk; ++k) {
+                const float di = float(i) - ni * 0.45f, dj = float(j) - nj * 0.5f, dk = float(k) - nk * 0.55f;
+                const bool blob = di * di + dj * dj + dk * dk < 0.2f * float(ni * nj);
+                const bool slab = i >= ni - 3 && k < nk / 2;  // a hull region on the border
+                const int r = pick(rng);
+                if (!(blob || slab)) {
+                    if (r < 2) g.at(i, j, k) = ofVec3f(1, 1, 1);  // isolated cells
+                    continue;
+                }
+                if (r < 4) continue;  // holes
+                if (r < 22) {
+                    const ofVec3f v(unit(rng), unit(rng), unit(rng));
+                    if (v.length() > 0.1f) {
+                        g.at(i, j, k) = v.getNormalized();
+                        continue;
+                    }
+                }
+                g.at(i, j, k) = ofVec3f(1, 1, 1);
+            }
+    // An enclosed region of hull cells without any directed cell: a shell of (1, 1, 1).
+    for (int i = 1; i < 6; ++i)
+        for (int j = 1; j < 6; ++j)
+            for (int k = nk - 7; k < nk - 1; ++k) g.at(i, j, k) = ofVec3f(1, 1, 1);
+    return g;
+}
+
+TEST(fieldBuild, ListBasedPassesMatchTheFullSweepsOnAScatteredGrid) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const fieldGrid start = scatteredField(17, 15, 19, seed);
+        ref::grid g = ref::toNested(start);
+        ref::closeVolume(g, 1);
+        const fieldGrid closed = ref::toFlat(g);
+        std::ostringstream log;
+        const ref::spreadCounts counts = ref::spread(g, log);
+        const fieldGrid expected = ref::toFlat(g);
+        ASSERT_GT(counts.passes, 2);
+        ASSERT_GT(counts.iterations, 1);
+        ASSERT_NE(closed, start);
+
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            fieldGrid got = start;
+            closeVolume(got, 1, threads);
+            EXPECT_TRUE(sameBits(got, closed));
+            tensorGrid tensors;
+            initialTensors(got, tensors, threads);
+            EXPECT_EQ(fillHoles(got, tensors, threads), counts.passes);
+            EXPECT_EQ(smoothTensors(got, tensors, threads), counts.iterations);
+            assignFilledDirections(got, tensors, threads);
+            extendField(got, threads);
+            EXPECT_TRUE(sameBits(got, expected));
+        }
     }
 }
 
