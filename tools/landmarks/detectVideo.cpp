@@ -1,0 +1,150 @@
+#include "detectVideo.h"
+
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include "faceLandmarker.h"
+#include "faceTemplate.h"
+#include "headPose.h"
+#include "landmarkWriter.h"
+#include "videoFrames.h"
+
+namespace detector {
+
+namespace {
+
+bool readableFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    return bool(in);
+}
+
+int threadCount(const options& o) {
+    if (o.threads > 0) return o.threads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? int(cores) : 1;
+}
+
+}  // namespace
+
+int runDetector(const options& o, std::ostream& out, std::ostream& err) {
+    if (!readableFile(o.video)) {
+        err << "cannot read the video \"" << o.video << "\"\n";
+        return 1;
+    }
+    std::string error;
+    shapeModel model;
+    if (!model.load(o.model, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    face3d face;
+    const std::string templatePath = o.face3d.empty() ? defaultTemplatePath() : o.face3d;
+    if (!readFaceTemplate(templatePath, face, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    const double fps = probeFrameRate(o.video);
+    videoFrames video;
+    if (!video.open(o.video, error)) {
+        err << error << "\n";
+        return 1;
+    }
+
+    // The decoder is read by one thread at a time; each thread then works on its own frame.
+    std::mutex decoding;
+    bool ended = false;
+    std::deque<frameRecord> records;  // growing at the back keeps references valid
+    std::exception_ptr failure;
+    auto work = [&] {
+        try {
+            faceFinder finder(model);
+            rgbFrame frame;
+            for (;;) {
+                frameRecord* record = nullptr;
+                {
+                    std::lock_guard<std::mutex> hold(decoding);
+                    if (ended || failure) return;
+                    if (!video.next(frame)) {
+                        ended = true;
+                        return;
+                    }
+                    records.emplace_back();
+                    record = &records.back();
+                    record->frame = int(records.size());
+                }
+                record->timestamp = fps > 0 ? (record->frame - 1) / fps : 0;
+                record->face = finder.find(frame);
+                if (record->face.found)
+                    record->pose = fitHeadPose(face, record->face.points, frame.width, frame.height);
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(decoding);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threadCount(o); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads that started do the work
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    const bool decoded = video.close(error);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            err << "the detector failed: " << e.what() << "\n";
+        } catch (...) {
+            err << "the detector failed\n";
+        }
+        return 1;
+    }
+    if (!decoded) {
+        err << error << "\n";
+        return 1;
+    }
+
+    std::string text = headerLine() + "\n";
+    int faces = 0;
+    for (const frameRecord& r : records) {
+        text += frameLine(r) + "\n";
+        faces += r.face.found;
+    }
+    if (!writeFileWhole(o.outputFile, text, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    if (!o.quiet) {
+        out << records.size() << " frames, a face in " << faces << "; landmarks written to " << o.outputFile << "\n";
+        if (!o.outputVideo.empty()) out << "no output video is written (-ov " << o.outputVideo << " is ignored)\n";
+    }
+    return 0;
+}
+
+int parseAndRun(const std::string& program, const std::vector<std::string>& words, std::ostream& out,
+                std::ostream& err) {
+    options o;
+    std::string error;
+    if (!parseOptions(words, o, error)) {
+        err << program << ": " << error << "\n" << usage(program);
+        return 2;
+    }
+    if (o.help) {
+        out << usage(program);
+        return 0;
+    }
+    return runDetector(o, out, err);
+}
+
+}  // namespace detector
