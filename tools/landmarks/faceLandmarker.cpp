@@ -74,17 +74,19 @@ faceResult faceFinder::find(const rgbFrame& frame) {
     d->faces(dlib::cv_image<unsigned char>(*searched), found);
     r.faceCount = int(found.size());
     if (found.empty()) return r;
-    const auto largest = std::max_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.rect.area() < b.rect.area();
+    // The surest face is measured: a picture of a face somewhere in the frame (a badge, a
+    // poster) may be as large as the face itself, but it scores lower.
+    const auto surest = std::max_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.detection_confidence < b.detection_confidence;
     });
     // Back to frame pixels; a dlib box includes its right and bottom pixel.
     const double sx = double(frame.width) / rw, sy = double(frame.height) / rh;
-    const dlib::rectangle& box = largest->rect;
+    const dlib::rectangle& box = surest->rect;
     r.left = box.left() * sx;
     r.top = box.top() * sy;
     r.width = (box.right() + 1 - box.left()) * sx;
     r.height = (box.bottom() + 1 - box.top()) * sy;
-    r.score = largest->detection_confidence;
+    r.score = surest->detection_confidence;
     const dlib::rectangle inFrame(long(std::lround(r.left)), long(std::lround(r.top)),
                                   long(std::lround(r.left + r.width)) - 1, long(std::lround(r.top + r.height)) - 1);
     const dlib::full_object_detection shape = d->predictor(dlib::cv_image<unsigned char>(d->grey), inFrame);

@@ -29,7 +29,7 @@ struct point2 {
 
 struct faceResult {
     bool found = false;
-    int faceCount = 0;          // faces the detector found; the largest one is measured
+    int faceCount = 0;          // faces the detector found; the surest one is measured
     double score = 0;           // the detector's score of that face (0 is its threshold)
     double left = 0, top = 0, width = 0, height = 0;  // its box, in frame pixels
     std::array<point2, landmarkCount> points{};       // in frame pixels
