@@ -3,6 +3,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <ostream>
@@ -39,9 +40,9 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     std::string error;
-    shapeModel model;
-    if (!model.load(o.model, error)) {
-        err << error << "\n";
+    if (!readableFile(o.model)) {
+        err << "cannot open the shape predictor \"" << o.model
+            << "\" (Debian's package libdlib-data installs it; scripts/install-deps.sh lists it)\n";
         return 1;
     }
     face3d face;
@@ -57,6 +58,14 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
+    // The shape predictor takes a second or two to load: frames are decoded and searched for
+    // faces meanwhile, and only placing the points waits for it.
+    shapeModel model;
+    std::string modelError;
+    std::shared_future<bool> modelLoaded =
+        std::async(std::launch::async, [&] { return model.load(o.model, modelError); }).share();
+    auto loadedModel = [&]() -> const shapeModel* { return modelLoaded.get() ? &model : nullptr; };
+
     // The decoder is read by one thread at a time; each thread then works on its own frame.
     std::mutex decoding;
     bool ended = false;
@@ -64,7 +73,7 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
     std::exception_ptr failure;
     auto work = [&] {
         try {
-            faceFinder finder(model);
+            faceFinder finder;
             rgbFrame frame;
             for (;;) {
                 frameRecord* record = nullptr;
@@ -80,7 +89,8 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
                     record->frame = int(records.size());
                 }
                 record->timestamp = fps > 0 ? (record->frame - 1) / fps : 0;
-                record->face = finder.find(frame);
+                record->face = finder.find(frame, loadedModel);
+                if (record->face.faceCount > 0 && !modelLoaded.get()) return;
                 if (record->face.found)
                     record->pose = fitHeadPose(face, record->face.points, frame.width, frame.height);
             }
@@ -100,6 +110,10 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
     work();
     for (std::thread& t : helpers) t.join();
     const bool decoded = video.close(error);
+    if (!modelLoaded.get()) {
+        err << modelError << "\n";
+        return 1;
+    }
     if (failure) {
         try {
             std::rethrow_exception(failure);

@@ -49,16 +49,14 @@ void detectionSize(int width, int height, int& outWidth, int& outHeight) {
 }
 
 struct faceFinder::impl {
-    const dlib::shape_predictor& predictor;
     dlib::frontal_face_detector faces = dlib::get_frontal_face_detector();
     cv::Mat grey, reduced;
-    explicit impl(const dlib::shape_predictor& p) : predictor(p) {}
 };
 
-faceFinder::faceFinder(const shapeModel& model) : d(std::make_unique<impl>(model.predictor())) {}
+faceFinder::faceFinder() : d(std::make_unique<impl>()) {}
 faceFinder::~faceFinder() = default;
 
-faceResult faceFinder::find(const rgbFrame& frame) {
+faceResult faceFinder::find(const rgbFrame& frame, const std::function<const shapeModel*()>& model) {
     faceResult r;
     if (frame.width <= 0 || frame.height <= 0) return r;
     const cv::Mat rgb(frame.height, frame.width, CV_8UC3, const_cast<unsigned char*>(frame.pixels.data()));
@@ -89,7 +87,9 @@ faceResult faceFinder::find(const rgbFrame& frame) {
     r.score = surest->detection_confidence;
     const dlib::rectangle inFrame(long(std::lround(r.left)), long(std::lround(r.top)),
                                   long(std::lround(r.left + r.width)) - 1, long(std::lround(r.top + r.height)) - 1);
-    const dlib::full_object_detection shape = d->predictor(dlib::cv_image<unsigned char>(d->grey), inFrame);
+    const shapeModel* points = model();
+    if (!points) return r;
+    const dlib::full_object_detection shape = points->predictor()(dlib::cv_image<unsigned char>(d->grey), inFrame);
     if (shape.num_parts() != landmarkCount) return r;
     for (int i = 0; i < landmarkCount; ++i) r.points[i] = {double(shape.part(i).x()), double(shape.part(i).y())};
     r.found = true;

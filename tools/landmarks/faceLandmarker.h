@@ -7,6 +7,7 @@
 // Threads: a shapeModel is loaded once and read by any number of threads; a faceFinder holds
 // a detector, which keeps scratch state, so each thread has its own.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,9 +51,12 @@ private:
 
 class faceFinder {
 public:
-    explicit faceFinder(const shapeModel& model);
+    faceFinder();
     ~faceFinder();
-    faceResult find(const rgbFrame& frame);
+    // The frame's face and its points. `model` is asked for the shape predictor only when a
+    // face was found (so that frames can be searched while the model is still loading); a
+    // null model leaves the face unmeasured (found false).
+    faceResult find(const rgbFrame& frame, const std::function<const shapeModel*()>& model);
 
 private:
     struct impl;
