@@ -15,6 +15,7 @@
 #include "appGuiHelpers.h"
 #include "consoleCapture.h"
 #include "landmarkFileLayout.h"
+#include "landmarkFiles.h"
 #include "ofApp.h"
 #include "ofMain.h"
 #include "ofTestSeams.h"
@@ -30,16 +31,6 @@ std::vector<std::string> fileLines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-std::vector<std::string> lineFields(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = line.find(landmarkFile::separator, start)) != std::string::npos;
-         start = at + landmarkFile::separatorLength)
-        out.push_back(line.substr(start, at - start));
-    out.push_back(line.substr(start));
     return out;
 }
 
@@ -118,10 +109,10 @@ TEST_F(AppLandmarkDetector, aCommittedFrontPhotoGivesLandmarksOnTheFaceAfterTheP
     // The file: a header and one line per video frame, the face found on most of them.
     const std::vector<std::string> lines = fileLines(landmarks);
     ASSERT_EQ(lines.size(), 95u);
-    EXPECT_EQ(lineFields(lines[0])[landmarkFile::successField], "success");
+    EXPECT_EQ(testsupport::landmarkFields(lines[0])[landmarkFile::successField], "success");
     int found = 0;
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::vector<std::string> f = lineFields(lines[k]);
+        const std::vector<std::string> f = testsupport::landmarkFields(lines[k]);
         ASSERT_EQ(int(f.size()), landmarkFile::fieldCountWritten) << "line " << k;
         EXPECT_EQ(f[landmarkFile::frameField], std::to_string(k));
         found += f[landmarkFile::successField] == "1";

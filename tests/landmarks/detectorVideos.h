@@ -15,6 +15,7 @@
 
 #include "childProcess.h"
 #include "landmarkFileLayout.h"
+#include "landmarkFiles.h"
 #include "scratchFolder.h"
 
 namespace detectortest {
@@ -88,15 +89,7 @@ inline std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-inline std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = line.find(landmarkFile::separator, start)) != std::string::npos;
-         start = at + landmarkFile::separatorLength)
-        out.push_back(line.substr(start, at - start));
-    out.push_back(line.substr(start));
-    return out;
-}
+inline std::vector<std::string> fields(const std::string& line) { return testsupport::landmarkFields(line); }
 
 // A field that is one whole plain decimal number.
 inline bool isDecimal(const std::string& f, double& v) {
