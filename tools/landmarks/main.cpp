@@ -1,5 +1,6 @@
 // The face-landmark detector: reads a video, writes one line of face landmarks, head pose and
 // 3D face points per frame. Run with -h for its options.
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,12 @@
 #include "detectVideo.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    return detector::parseAndRun(argc > 0 ? argv[0] : "FeatureExtraction", words, std::cout, std::cerr);
+    const std::string program = argc > 0 ? argv[0] : "FeatureExtraction";
+    try {
+        return detector::parseAndRun(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        // Out of memory on a huge frame, or a library's own failure: said, never a crash.
+        std::cerr << program << ": the detector failed: " << e.what() << "\n";
+        return 1;
+    }
 }
