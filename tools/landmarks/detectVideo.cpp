@@ -40,9 +40,8 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     std::string error;
-    if (!readableFile(o.model)) {
-        err << "cannot open the shape predictor \"" << o.model
-            << "\" (Debian's package libdlib-data installs it; scripts/install-deps.sh lists it)\n";
+    if (!shapeModel::available(o.model, error)) {
+        err << error << "\n";
         return 1;
     }
     face3d face;
@@ -62,16 +61,17 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
     // faces meanwhile, and only placing the points waits for it.
     shapeModel model;
     std::string modelError;
-    std::shared_future<bool> modelLoaded =
+    const std::shared_future<bool> modelLoaded =
         std::async(std::launch::async, [&] { return model.load(o.model, modelError); }).share();
-    auto loadedModel = [&]() -> const shapeModel* { return modelLoaded.get() ? &model : nullptr; };
 
     // The decoder is read by one thread at a time; each thread then works on its own frame.
     std::mutex decoding;
     bool ended = false;
     std::deque<frameRecord> records;  // growing at the back keeps references valid
     std::exception_ptr failure;
-    auto work = [&] {
+    // Each thread waits on a copy of its own of the load's future.
+    auto work = [&](std::shared_future<bool> loaded) {
+        auto loadedModel = [&]() -> const shapeModel* { return loaded.get() ? &model : nullptr; };
         try {
             faceFinder finder;
             rgbFrame frame;
@@ -90,7 +90,7 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
                 }
                 record->timestamp = fps > 0 ? (record->frame - 1) / fps : 0;
                 record->face = finder.find(frame, loadedModel);
-                if (record->face.faceCount > 0 && !modelLoaded.get()) return;
+                if (record->face.faceCount > 0 && !loaded.get()) return;
                 if (record->face.found)
                     record->pose = fitHeadPose(face, record->face.points, frame.width, frame.height);
             }
@@ -102,12 +102,12 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
     std::vector<std::thread> helpers;
     for (int i = 1; i < threadCount(o); ++i) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(work, modelLoaded);
         } catch (const std::system_error&) {
             break;  // the threads that started do the work
         }
     }
-    work();
+    work(modelLoaded);
     for (std::thread& t : helpers) t.join();
     const bool decoded = video.close(error);
     if (!modelLoaded.get()) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace detector {
@@ -15,14 +16,16 @@ namespace detector {
 shapeModel::shapeModel() : model(std::make_unique<dlib::shape_predictor>()) {}
 shapeModel::~shapeModel() = default;
 
+bool shapeModel::available(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary)) return true;
+    error = "cannot open the shape predictor \"" + path +
+            "\" (Debian's package libdlib-data installs it; scripts/install-deps.sh lists it)";
+    return false;
+}
+
 bool shapeModel::load(const std::string& path, std::string& error) {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-        error = "cannot open the shape predictor \"" + path +
-                "\" (Debian's package libdlib-data installs it; scripts/install-deps.sh lists it)";
-        return false;
-    }
-    probe.close();
+    if (!available(path, error)) return false;
     try {
         dlib::deserialize(path) >> *model;
     } catch (const std::exception& e) {

@@ -41,6 +41,8 @@ class shapeModel {
 public:
     shapeModel();
     ~shapeModel();
+    // False, with the reason, when the file cannot be opened: a quick test before the load.
+    static bool available(const std::string& path, std::string& error);
     // False, with the reason, when the file is missing or is not a shape predictor of 68 points.
     bool load(const std::string& path, std::string& error);
     const dlib::shape_predictor& predictor() const { return *model; }
