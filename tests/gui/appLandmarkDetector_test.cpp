@@ -4,6 +4,7 @@
 // points on the face in view 0's cell.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -193,6 +194,72 @@ TEST_F(AppLandmarkDetector, aCommittedFrontPhotoGivesLandmarksOnTheFaceAfterTheP
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) cellShot.setColor(x, y, grab.getColor(cx - 5 + x, cy - 20 + y));
     ASSERT_TRUE(cellShot.save(artifact("app_landmarks_cell_view0.png")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace appGui;
+
+TEST_F(AppLandmarkDetector, aDetectorThatCannotWriteItsFileLeavesTheApplicationRunning) {
+    toMainScreen();
+    const std::string project = folder.string() + "/";
+    // "det_face" is a plain file here, so the detector cannot make its folder and fails.
+    testsupport::writeTextFile(project + "det_face", "not a folder\n");
+    // The detector shares the application's standard error; it goes to a file for this test.
+    const std::string errors =
+        (std::filesystem::temp_directory_path() / ("detector_errors_" + std::to_string(getpid()))).string();
+    struct errorsToFile {
+        int saved;
+        explicit errorsToFile(const std::string& path) : saved(dup(2)) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            close(fd);
+        }
+        ~errorsToFile() {
+            dup2(saved, 2);
+            close(saved);
+        }
+    };
+    {
+        errorsToFile redirect(errors);
+        openPhoto(portrait);
+        app->kernelSub = 4;
+        app->gaborIterations = 1;
+        segmentAndCommit();
+        ASSERT_TRUE(stepUntil([&] { return app->vidFace->getState() == 3 && !app->vidFace->isThreadRunning(); }, 180));
+        ASSERT_TRUE(std::filesystem::exists(project + "vidFace0.mp4"));
+        // The detector is not waited for: frames go on while it runs, and after it has failed.
+        const bool failed = stepUntil(
+            [&] {
+                std::ifstream in(errors);
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str().find("cannot create the folder") != std::string::npos;
+            },
+            180);
+        EXPECT_TRUE(failed) << "the detector's message";
+        ofTest::stepFrames(5);
+    }
+    std::filesystem::remove(errors);
+    EXPECT_TRUE(std::filesystem::is_regular_file(project + "det_face"));
+    EXPECT_EQ(fileLines(project + "det_face"), std::vector<std::string>{"not a folder"});
+    ASSERT_TRUE(stepUntil([&] { return app->views[0]->getState() == 4; }, 300));
+    // Saved and loaded again: no landmark file, so the flag stays clear and the view has none.
+    dialogs->push(project + "head");
+    clickControl(app->saveProjectButton);
+    ofTest::stopApp();
+    app = std::make_unique<ofApp>();
+    ofTest::startApp(app.get());
+    ofTest::stepFrames(2);
+    dialogs->push(project + "head.txt");
+    clickControl(app->loadProjectButton);
+    ASSERT_EQ(app->imageState, ofApp::mainScreen);
+    EXPECT_FALSE(app->landmarkReady[0]);
+    clickControl(app->updateLandmarkButton);
+    EXPECT_FALSE(app->views[0]->getHasLandmarks());
+    EXPECT_EQ(app->views[0]->getState(), 4);
 }
 
 }  // namespace
