@@ -4,11 +4,11 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
   libnewmat10-dev libglfw3-dev libgl1-mesa-dri libglu1-mesa-dev libgl-dev
   xvfb xauth x11-utils libassimp-dev libfreeimage-dev libstb-dev fonts-dejavu-core
   libpugixml-dev libgtk-3-dev ffmpeg googletest libgtest-dev libbenchmark-dev
-  libembree-dev libxml2-utils
+  libembree-dev libxml2-utils libdlib-dev libdlib-data
 )
 # One query for all packages; a package dpkg does not know is missing too.
 installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null | grep -c '^installed ' || true)

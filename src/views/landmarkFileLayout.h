@@ -26,6 +26,15 @@ constexpr int firstTranslationField = 10, firstRotationField = 13;
 constexpr int first3dXField = lastYField + 1, first3dYField = first3dXField + pointCount,
               first3dZField = first3dYField + pointCount, last3dField = first3dZField + pointCount - 1;
 constexpr int fieldCount3d = last3dField + 1;
+// The detector's own first fields: the frame (counted from 1), its time in seconds, the
+// face's confidence (0..1) and whether a face was measured (1) or not (0); then how many
+// faces were found and the box of the measured one, in video pixels.
+constexpr int frameField = 0, faceIdField = 1, timestampField = 2, confidenceField = 3, successField = 4;
+constexpr int faceCountField = 5, firstBoxField = 6;  // x, y, width, height
+// After the 3D points, one closing field (the fit's reprojection error in video pixels), so
+// that field 355 is followed by a comma and is read.
+constexpr int closingField = last3dField + 1;
+constexpr int fieldCountWritten = closingField + 1;
 // Width of the detector's frame, in detector pixels.
 constexpr int detectorFrameWidth = 1280;
 

@@ -24,6 +24,17 @@ inline std::string landmarkLine(float x, float y) {
     return line.str();
 }
 
+// The ", "-separated fields of one line, the text after its last separator included.
+inline std::vector<std::string> landmarkFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = line.find(landmarkFile::separator, start)) != std::string::npos;
+         start = at + landmarkFile::separatorLength)
+        out.push_back(line.substr(start, at - start));
+    out.push_back(line.substr(start));
+    return out;
+}
+
 // A header line, then the given data lines.
 inline void writeLandmarkFile(const std::string& path, const std::vector<std::string>& lines) {
     std::string text = "frame, face_id, timestamp, confidence, success\n";

@@ -1,0 +1,33 @@
+#pragma once
+// The landmark file: a header line naming the columns, then one line per frame, its fields
+// joined by ", " in the layout of landmarkFileLayout.h.
+#include <string>
+
+#include "faceLandmarker.h"
+#include "headPose.h"
+
+namespace detector {
+
+// What is written of one frame.
+struct frameRecord {
+    int frame = 0;          // counted from 1
+    double timestamp = 0;   // seconds
+    faceResult face;
+    headPose pose;
+};
+
+std::string headerLine();
+// A frame without a face (face.found false) keeps its frame number and time and writes
+// zeros everywhere else, the success flag 0 included.
+std::string frameLine(const frameRecord& r);
+
+// The detector's score as a confidence in 0..1 (a logistic of the score: 0.5 at the
+// detector's threshold).
+double confidenceOf(double score);
+
+// Writes `text` to `path` whole or not at all: into a file beside it, then renamed into
+// place, so that a reader sees the old file or the new one. Creates the folder of `path`
+// when missing. False, with the reason, when it cannot.
+bool writeFileWhole(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace detector
