@@ -43,7 +43,7 @@ inline bool makeVideo(const std::string& folder, const std::vector<cv::Mat>& fra
                       int fps = 10) {
     std::filesystem::create_directories(folder + "/frames");
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        char name[32];
+        char name[48];
         std::snprintf(name, sizeof name, "/frames/f%03zu.png", i);
         if (!cv::imwrite(folder + name, frames[i])) return false;
     }
