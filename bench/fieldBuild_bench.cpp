@@ -14,6 +14,7 @@
 
 #include "consoleCapture.h"
 #include "hairFilter.h"
+#include "ofFileUtils.h"
 #include "ofImage.h"
 #include "orientationField.h"
 #include "subjectProject.h"
@@ -70,6 +71,8 @@ struct benchSubject {
     headSurface head;
 
     benchSubject() {
+        // The analysis reads its colour wheel from the data folder.
+        ofSetDataPathRoot(std::string(DATA_DIR) + "/");
         subjectOptions o;
         o.folder = "unused";
         o.dataFolder = DATA_DIR;
