@@ -88,8 +88,8 @@ bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, st
             for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
                 if (field >= firstTranslationField && field <= last3dField) {
                     const float v = toFloat(line.substr(pos, comma - pos), nullptr);
-                    if (field < firstRotationField) (&view.translation.x)[field - firstTranslationField] = v;
-                    else if (field < firstXField) (&view.rotation.x)[field - firstRotationField] = v;
+                    if (field < firstRotationField) component(view.translation, field - firstTranslationField) = v;
+                    else if (field < firstXField) component(view.rotation, field - firstRotationField) = v;
                     else if (field <= lastXField) view.points2d[field - firstXField].x = photoX(v, imageWidth);
                     else if (field <= lastYField) view.points2d[field - firstYField].y = photoY(v);
                     else if (field < first3dYField) view.points3d[field - first3dXField].x = v;
@@ -146,7 +146,7 @@ point3 triangulate(const mat3& P0, const mat3& P1, const mat3& P2, const point3&
     for (int v = 0; v < 3; ++v)
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) A[3 * v + r][c] = P[v]->m[r][c];
-            b[3 * v + r] = (&p[v]->x)[r];
+            b[3 * v + r] = component(*p[v], r);
         }
     if (echo)
         for (int c = 0; c < 3; ++c)
@@ -161,7 +161,7 @@ point3 triangulate(const mat3& P0, const mat3& P1, const mat3& P2, const point3&
         }
         float s = 0;
         for (int k = 0; k < 9; ++k) s += A[k][i] * b[k];
-        (&g.x)[i] = s;
+        component(g, i) = s;
     }
     return apply(inverseUnchecked(N), g);
 }

@@ -6,6 +6,11 @@ struct point3 {
     float x = 0, y = 0, z = 0;
 };
 
+// Component i (0 x, 1 y, 2 z) of a point. Indexing from &p.x would step outside the member,
+// which optimising compilers may assume never happens.
+inline float& component(point3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
+inline float component(const point3& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
+
 struct point2 {
     float u = 0, v = 0;
 };
