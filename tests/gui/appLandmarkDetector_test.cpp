@@ -71,6 +71,18 @@ protected:
         clickControl(app->okButton);
         ASSERT_EQ(app->imageState, ofApp::mainScreen);
     }
+    // Saves the project as <project>head, then loads it in a fresh run of the application,
+    // which is when the landmark flags are set from the files found.
+    void saveAndLoadInANewRun(const std::string& project) {
+        dialogs->push(project + "head");
+        clickControl(app->saveProjectButton);
+        ofTest::stopApp();
+        app = std::make_unique<ofApp>();
+        ofTest::startApp(app.get());
+        ofTest::stepFrames(2);
+        dialogs->push(project + "head.txt");
+        clickControl(app->loadProjectButton);
+    }
     // Frames until `done` holds or the seconds run out.
     template <class F>
     bool stepUntil(F done, int seconds) {
@@ -133,14 +145,7 @@ TEST_F(AppLandmarkDetector, aCommittedFrontPhotoGivesLandmarksOnTheFaceAfterTheP
 
     // Saved, then loaded in a later run of the application: the load finds the file and
     // sets view 0's flag.
-    dialogs->push(project + "head");
-    clickControl(app->saveProjectButton);
-    ofTest::stopApp();
-    app = std::make_unique<ofApp>();
-    ofTest::startApp(app.get());
-    ofTest::stepFrames(2);
-    dialogs->push(project + "head.txt");
-    clickControl(app->loadProjectButton);
+    saveAndLoadInANewRun(project);
     ASSERT_EQ(app->imageState, ofApp::mainScreen);
     ASSERT_TRUE(app->landmarkReady[0]);
     EXPECT_FALSE(app->landmarkReady[1]);
@@ -247,14 +252,7 @@ TEST_F(AppLandmarkDetector, aDetectorThatCannotWriteItsFileLeavesTheApplicationR
     EXPECT_EQ(fileLines(project + "det_face"), std::vector<std::string>{"not a folder"});
     ASSERT_TRUE(stepUntil([&] { return app->views[0]->getState() == 4; }, 300));
     // Saved and loaded again: no landmark file, so the flag stays clear and the view has none.
-    dialogs->push(project + "head");
-    clickControl(app->saveProjectButton);
-    ofTest::stopApp();
-    app = std::make_unique<ofApp>();
-    ofTest::startApp(app.get());
-    ofTest::stepFrames(2);
-    dialogs->push(project + "head.txt");
-    clickControl(app->loadProjectButton);
+    saveAndLoadInANewRun(project);
     ASSERT_EQ(app->imageState, ofApp::mainScreen);
     EXPECT_FALSE(app->landmarkReady[0]);
     clickControl(app->updateLandmarkButton);
