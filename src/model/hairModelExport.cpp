@@ -122,6 +122,21 @@ bool hairModel::buildHairAsset(GFSDK_HairAssetDescriptor& descriptor) {
         return false;
     }
 
+    {
+        // Refused before any array the descriptor points into is rebuilt, so a descriptor kept
+        // from an earlier export still points at its own data.
+        std::uint32_t templateBones = 0;
+        sdk->GetNumBones(hairWorks.templateAssetId, &templateBones);
+        if (templateBones > GFSDK_HAIR_MAX_BONES) {
+            const std::string why = std::string("the hair template ") + templatePath + " has " +
+                                    std::to_string(templateBones) + " bones, at most " +
+                                    std::to_string(GFSDK_HAIR_MAX_BONES) + " fit";
+            logError(why);
+            ended(why);
+            return false;
+        }
+    }
+
     trimStrands();
     std::cout << "re arrange the length" << std::endl;
 
@@ -184,13 +199,6 @@ bool hairModel::buildHairAsset(GFSDK_HairAssetDescriptor& descriptor) {
     sdk->CopyBindingBoneWeights(id, hairWorks.bindingWeights.data());
     std::uint32_t bones = 0;
     sdk->GetNumBones(id, &bones);
-    if (bones > GFSDK_HAIR_MAX_BONES) {
-        const std::string why = std::string("the hair template ") + templatePath + " has " + std::to_string(bones) +
-                                " bones, at most " + std::to_string(GFSDK_HAIR_MAX_BONES) + " fit";
-        logError(why);
-        ended(why);
-        return false;
-    }
     hairWorks.boneCount = bones;
     for (std::uint32_t b = 0; b < bones; ++b) {
         sdk->GetBindPose(id, b, hairWorks.bindPoses[b]);

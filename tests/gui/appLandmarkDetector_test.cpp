@@ -39,7 +39,8 @@ std::vector<std::string> fileLines(const std::string& path) {
 // it: the test runs in the run folder, beside OpenFace/FeatureExtraction.
 class AppLandmarkDetector : public AppWindowTest {
 protected:
-    AppLandmarkDetector() : AppWindowTest("app_landmark_detector 'x;touch pwned'", DATA_DIR) {}
+    // A command line built as one shell string would run "touch pwned" here.
+    AppLandmarkDetector() : AppWindowTest("app_landmark_detector x;touch pwned;\"q\"", DATA_DIR) {}
     void SetUp() override {
         char buffer[4096];
         ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);

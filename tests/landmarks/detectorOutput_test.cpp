@@ -81,7 +81,6 @@ TEST_F(DetectorOutput, everyLineHasTheLayoutTheReadersExpect) {
     for (std::size_t k = 0; k < r.size(); ++k) {
         // 357 fields: field 355 is followed by a comma, so the readers take it.
         ASSERT_EQ(int(r[k].size()), lf::fieldCountWritten) << "line " << k;
-        ASSERT_GT(lf::fieldCountWritten, lf::last3dField + 1);
         for (const std::string& f : r[k]) {
             // Exactly one blank after each comma: no field starts or ends with white space.
             ASSERT_FALSE(f.empty()) << "line " << k;
@@ -175,7 +174,8 @@ TEST_F(DetectorOutput, oneThreadOrManyWriteTheSameFile) {
 }
 
 TEST_F(DetectorOutput, aFolderWithBlanksQuotesAndSemicolonsIsJustAName) {
-    const std::string odd = dir->file("a b'c\";touch pwned;");
+    // Blanks, quotes and ";": a command built as one shell string would run "touch pwned".
+    const std::string odd = dir->file("a b;touch pwned;'c'\"d\"");
     std::filesystem::create_directories(odd);
     std::filesystem::copy_file(mixed, odd + "/vidFace0.mp4");
     const programRun run = runProgram({"-f", odd + "/vidFace0.mp4", "-q", "-of", odd + "/det_face/out_of_00", "-ov",

@@ -208,7 +208,7 @@ TEST(DetectorParts, aFrameWithoutAFaceKeepsItsNumberAndTimeAndWritesZeros) {
 
     EXPECT_DOUBLE_EQ(confidenceOf(0), 0.5);
     EXPECT_GT(confidenceOf(1), confidenceOf(0.2));
-    EXPECT_LT(confidenceOf(50), 1.0 + 1e-12);
+    EXPECT_LE(confidenceOf(50), 1.0);
 }
 
 TEST(DetectorParts, aFaceFrameWritesItsPointsPoseAndAMinusFreeZero) {
