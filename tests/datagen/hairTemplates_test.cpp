@@ -65,10 +65,23 @@ TEST_P(HairTemplateFile, HoldsAHeadSkeletonWithoutGuidesAsHairToolsReadIt) {
     }
     EXPECT_EQ(names.at(0), "head");
     EXPECT_EQ(names.at(std::size_t(GetParam().parents[0])), "neck");
-    // Bind poses: no turn, the bones one above another in the z-up frame, the head on top.
+    // Bind poses: proper turns (orthonormal rows, determinant 1), the head's x axis up the z-up
+    // frame so that the spheres placed along it sit on the scalp, the bones one above another
+    // with the head on top.
     const std::vector<double>& poses = f.numbers("bindPoses");
+    EXPECT_EQ(std::vector<double>(poses.begin() + 0, poses.begin() + 3), (std::vector<double>{0, 0, 1}));
     for (std::size_t b = 0; b < names.size(); ++b) {
-        EXPECT_EQ(poses[b * 16 + 0] * poses[b * 16 + 5] * poses[b * 16 + 10] * poses[b * 16 + 15], 1);
+        SCOPED_TRACE(names[b]);
+        const double* m = &poses[b * 16];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const double dot = m[4 * r] * m[4 * c] + m[4 * r + 1] * m[4 * c + 1] + m[4 * r + 2] * m[4 * c + 2];
+                EXPECT_EQ(dot, r == c ? 1 : 0) << "rows " << r << ", " << c;
+            }
+        const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                           m[2] * (m[4] * m[9] - m[5] * m[8]);
+        EXPECT_EQ(det, 1);
+        EXPECT_EQ(m[15], 1);
         if (b) {
             EXPECT_LT(poses[b * 16 + 14], poses[14]) << names[b] << " below the head";
         }

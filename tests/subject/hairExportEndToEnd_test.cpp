@@ -92,6 +92,29 @@ TEST_P(HairExportEndToEnd, ExportsTheGrownStrandsOfTheSubject) {
         worst = std::max({worst, std::abs(p[0] - root.x), std::abs(p[1] + root.z), std::abs(p[2] - root.y)});
     }
     EXPECT_LT(worst, 1e-3) << "the largest distance of a root from its vertex";
+    // The head bone's collision spheres, placed by its bind pose as hair tools place them, have
+    // their centres within the box of the roots (the scalp), so that they hold hair off the head
+    // rather than beside it.
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (std::size_t g = 0; g < model.objVertices.size(); ++g)
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], v[std::size_t(g * n) * 3 + c]);
+            hi[c] = std::max(hi[c], v[std::size_t(g * n) * 3 + c]);
+        }
+    const std::vector<double>& spheres = f.numbers("boneSpheres");
+    const std::vector<double>& poses = f.numbers("bindPoses");
+    int onHead = 0;
+    for (std::size_t s = 0; s + 5 <= spheres.size(); s += 5) {
+        if (spheres[s] != 0) continue;
+        ++onHead;
+        const double* m = &poses[0];
+        for (int c = 0; c < 3; ++c) {
+            const double centre = spheres[s + 2] * m[c] + spheres[s + 3] * m[4 + c] + spheres[s + 4] * m[8 + c] + m[12 + c];
+            EXPECT_GE(centre, lo[c]) << "sphere " << s / 5 << ", axis " << c;
+            EXPECT_LE(centre, hi[c]) << "sphere " << s / 5 << ", axis " << c;
+        }
+    }
+    EXPECT_GE(onHead, 4);
     std::printf("%s subject: %.0f guides of %.0f points exported to %s\n", male ? "male" : "female", guides, n, kept.c_str());
 }
 
