@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -96,10 +97,14 @@ bool ofSpawnDetached(const std::vector<std::string>& argv) {
                  ? posix_spawnp(&child, args[0], nullptr, nullptr, args.data(), environ)
                  : posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ);
     if (rc != 0) return false;
-    std::thread([child] {
-        int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([child] {
+            int status;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to reap it: the program still runs, and stays a zombie once it ends.
+    }
     return true;
 }

@@ -26,7 +26,10 @@ std::string escaped(const std::string& s) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            default:
+                // XML has no form, not even a character reference, for the other control characters.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += '?';
+                else out += c;
         }
     }
     return out;

@@ -33,7 +33,7 @@ std::vector<std::string> hairVidFace::detectorArguments(const std::string& f, co
 }
 
 void hairVidFace::jobFailed(const std::string& why) {
-    // A failed job writes no video, launches no detector and drops its photo, so the frame
+    // A failed job launches no detector and goes back to the no-photo state, so the frame
     // update does not start it again every frame.
     encoderProcess = nullptr;
     frameBuffer.clear();

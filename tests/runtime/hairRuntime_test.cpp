@@ -441,3 +441,23 @@ TEST_F(HairRuntime, BoneReadsPastTheLastBoneAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source path holding control characters (a user may pick any file name) still gives an XML
+// file: hair tools and our own reader both refuse a file holding such a character.
+TEST(ApxText, ControlCharactersInTheSourcePathKeepTheFileXml) {
+    scratchFolder dir;
+    apxAsset asset = hairTemplate(false);
+    asset.sourcePath = std::string("a\x01" "b\x1f" "c\td&<e>\"f");
+    const std::string path = dir.file("odd.apx");
+    testsupport::writeTextFile(path, apxWrite(asset));
+    EXPECT_TRUE(testsupport::xmllintAccepts(path));
+    apxAsset back;
+    std::string error;
+    ASSERT_TRUE(apxRead(apxWrite(asset), back, error)) << error;
+    EXPECT_EQ(back.sourcePath, "a?b?c\td&<e>\"f");
+    EXPECT_EQ(back.boneNames, asset.boneNames);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace detector {
 
@@ -54,8 +55,10 @@ headPose fitHeadPose(const face3d& face, const std::array<point2, 68>& image, in
         out.points[i] = {p[0], p[1], p[2]};
     }
     out.rmsError = std::sqrt(sum / double(pixels.size()));
-    auto finite = [](const point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    bool allFinite = finite(out.translation) && finite(out.rotation) && std::isfinite(out.rmsError);
+    // The readers take every field as a float: a value beyond its range would stop them.
+    auto inFloat = [](double v) { return std::isfinite(v) && std::abs(v) <= double(std::numeric_limits<float>::max()); };
+    auto finite = [&](const point3& p) { return inFloat(p.x) && inFloat(p.y) && inFloat(p.z); };
+    bool allFinite = finite(out.translation) && finite(out.rotation) && inFloat(out.rmsError);
     for (const point3& p : out.points) allFinite = allFinite && finite(p);
     if (!allFinite) return pose;
     out.fitted = true;
