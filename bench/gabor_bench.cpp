@@ -40,7 +40,7 @@ const inputs& benchInputs() {
     static const inputs in = [] {
         ofSetDataPathRoot(DATA_DIR "/");
         inputs r;
-        r.edited.load(std::string(SHARED_DIR) + "/photos/portrait.png");
+        r.edited.load(std::string(PHOTOS_DIR) + "/portrait.png");
         if (!r.edited.isAllocated()) {
             r.edited.allocate(540, 720, OF_IMAGE_COLOR);
             for (std::size_t i = 0; i < r.edited.getPixels().size(); ++i)

@@ -21,7 +21,7 @@ const std::string& faceVideo() {
     static std::string video;
     if (video.empty()) {
         ofImage photo;
-        photo.load(std::string(SHARED_DIR) + "/photos/portrait.png");
+        photo.load(std::string(PHOTOS_DIR) + "/portrait.png");
         photo.resize(720, 720);
         hairVidFace worker;
         worker.setFaceImage(photo);

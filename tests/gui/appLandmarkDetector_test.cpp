@@ -25,7 +25,7 @@ namespace {
 
 using namespace appGui;
 
-const std::string portrait = std::string(SHARED_DIR) + "/photos/portrait.png";
+const std::string portrait = std::string(PHOTOS_DIR) + "/portrait.png";
 const ofColor dotColour(228, 62, 34, 255);
 
 std::vector<std::string> fileLines(const std::string& path) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace appGui;
 
-const std::string portrait = std::string(SHARED_DIR) + "/photos/portrait.png";
+const std::string portrait = std::string(PHOTOS_DIR) + "/portrait.png";
 
 class AppWorkflow : public AppWindowTest {
 protected:

@@ -20,7 +20,7 @@
 
 namespace detectortest {
 
-const std::string portraitPath = std::string(SHARED_DIR) + "/photos/portrait.png";
+const std::string portraitPath = std::string(PHOTOS_DIR) + "/portrait.png";
 
 // The portrait as the face video's last shot frames it: scaled to the frame's height of
 // 1080 and centred in a 1920 x 1080 frame.

@@ -163,7 +163,7 @@ void expectSamePixels(const ofImage& got, const ofImage& want, const char* what)
 
 ofImage portraitCrop() {
     ofImage photo;
-    photo.load(std::string(SHARED_DIR) + "/photos/portrait.png");
+    photo.load(std::string(PHOTOS_DIR) + "/portrait.png");
     ofImage crop;
     if (!photo.isAllocated()) return crop;
     crop.allocate(200, 160, photo.getImageType());

@@ -1,6 +1,8 @@
 #pragma once
-// Numbers in the strand and field text files, written and read without the C locale: the
-// file dialogs may switch the process's number locale, and these files always use a point.
+// Numbers in the text files the tool reads and writes (head models, colliders, landmark files,
+// templates, strand and field files) and in its console lines, written and read without the C
+// locale: a dialog toolkit may switch the process's number locale, and these files always use a
+// point.
 //
 // Reading follows the runtime library's stof and stoi: leading white space skipped, one
 // optional sign, the number ends where its text ends. A failure carries the same message
