@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <mutex>
 
@@ -28,12 +29,29 @@ ofFileDialogResult resultFor(const std::string& path) {
     return r;
 }
 
+// The chooser opens with its name entry shown. Otherwise the first character typed makes it
+// build that entry while the keys keep coming, and GTK warns about events for a widget not
+// yet realised and a completion without its folder model.
+void showLocationEntry() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gtk.Settings.FileChooser", TRUE) : nullptr;
+    if (!schema) return;
+    g_settings_schema_unref(schema);
+    GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
+    g_settings_set_string(settings, "location-mode", "filename-entry");
+    g_object_unref(settings);
+}
+
 bool gtkReady() {
     static int state = -1;  // -1 unknown, 0 unavailable, 1 ready
     if (state < 0) {
         // GSettings would otherwise look for a D-Bus session the tool does not need.
         setenv("GSETTINGS_BACKEND", "memory", 0);
         state = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        // GTK takes the whole locale from the environment, so its dialogs speak the user's
+        // language; numbers stay with a point, since every file and console line uses one.
+        std::setlocale(LC_NUMERIC, "C");
+        if (state) showLocationEntry();
         if (!state) ofLogWarning("ofSystemUtils") << "no display for the file dialog; treated as cancelled";
     }
     return state == 1;
@@ -41,6 +59,22 @@ bool gtkReady() {
 
 void drainGtk() {
     while (gtk_events_pending()) gtk_main_iteration();
+}
+
+// The answer came with a key or a click whose other half (the release, the pointer's leave)
+// is still on its way, and the chooser may still be completing a typed name. Hidden, the
+// dialog takes those events while it is alive; destroyed only then, nothing is left that
+// would reach a widget that is gone.
+void closeChooser(GtkWidget* dialog) {
+    gtk_widget_hide(dialog);
+    GdkDisplay* display = gdk_display_get_default();
+    for (int round = 0; round < 3; ++round) {
+        if (display) gdk_display_sync(display);
+        drainGtk();
+    }
+    gtk_widget_destroy(dialog);
+    if (display) gdk_display_sync(display);
+    drainGtk();
 }
 
 std::string runChooser(GtkFileChooserAction action, const std::string& title, const std::string& startFolder,
@@ -69,8 +103,7 @@ std::string runChooser(GtkFileChooserAction action, const std::string& title, co
             g_free(name);
         }
     }
-    gtk_widget_destroy(dialog);
-    drainGtk();
+    closeChooser(dialog);
     return chosen;
 }
 }  // namespace

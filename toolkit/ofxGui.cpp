@@ -32,11 +32,12 @@ std::string floatText(float v) {
     return std::string(buf, res.ptr);
 }
 
-// Six significant digits, the way the stream prints floats by default.
+// Six significant digits, the way the stream prints floats by default; always with a point,
+// whatever the C locale says.
 std::string ofToStringDefault(float v) {
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%g", double(v));
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, 6);
+    return std::string(buf, res.ptr);
 }
 
 template <class T> std::string valueText(T v) {
@@ -55,13 +56,20 @@ std::string trimmed(const char* s) {
     return t;
 }
 
-// Whole-text number parse; false when the text is not a number.
+// Whole-text number parse with a point in every locale; false when the text is not a number.
 bool parseNumber(const char* text, double& out) {
     std::string t = trimmed(text);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
+    const char* first = t.data();
+    const char* last = first + t.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return false;
+    }
+    double v = 0;
+    const std::from_chars_result r = std::from_chars(first, last, v);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 bool parseBool(const char* text, bool& out) {

@@ -6,6 +6,7 @@
 
 #include "eigenSymmetric3.h"
 #include "fieldParallel.h"
+#include "textNumbers.h"
 
 namespace {
 
@@ -107,9 +108,9 @@ ofVec3f sampleWith(const fieldGrid& field, const readableExtent& extent, const f
 }
 
 void appendFixed(std::vector<std::string>& lines, float v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", double(v));
-    lines.emplace_back(text);
+    std::string text;
+    textnumbers::appendFixed6(text, v);
+    lines.push_back(std::move(text));
 }
 
 // The x and the negated y of a vector, as the trace writes image-space quantities.
