@@ -122,10 +122,13 @@ std::string listed(const ofVec3f& p) {
     return out.str();
 }
 
-// The rebuilds after a strand load: the smoothed strands, then the strand meshes.
+// The rebuilds after a strand load, as after growth: the smoothed strands, the strand
+// meshes, and the cuts of the loaded strands (the previous strands' cuts would cut these at
+// indices that mean nothing to them).
 void rebuildAfterStrandLoad(hairModel& model) {
     model.rebuildSmoothStrands();
     model.rebuildStrandMeshes();
+    model.computeStrandCuts();
 }
 
 // Opens the chosen file for a load; false, with the one line that says why, when it is not

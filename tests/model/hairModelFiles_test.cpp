@@ -525,6 +525,62 @@ TEST_F(ModelFiles, AFileThatCannotBeOpenedChangesNothing) {
     EXPECT_EQ(out, "Unable to open file\nUnable to open file\nchanged: \n");
 }
 
+TEST_F(ModelFiles, LoadedStrandsGetCutsOfTheirOwn) {
+    // The previous strands: three of five points, each cut at index 3.
+    model.showSmoothName = false;  // the cuts follow the raw points
+    model.strands.assign(3, dipThenClimb(0));
+    {
+        consoleCapture quiet;
+        model.rebuildSmoothStrands();
+        model.rebuildStrandMeshes();
+        model.computeStrandCuts();
+    }
+    ASSERT_EQ(model.strandCutIndex, (std::vector<int>{3, 3, 3}));
+    // Two strands of twelve points: one that only climbs, one that climbs back for nine of
+    // the eleven steps after its first descent (a score of 9/11 against the filter's 0.3).
+    std::vector<ofVec3f> climbs, dips;
+    for (int k = 0; k < 12; ++k) climbs.push_back(ofVec3f(0, float(k), 0));
+    for (int k = 0; k < 12; ++k) dips.push_back(ofVec3f(1, float(k < 3 ? 10 - k : 6 + k), 0));
+    writeTextFile(dir.file("twelve.txt"), strandText(ofVec3f(2, 70, -61), {climbs, dips}));
+    run(&hairModel::loadStrands, dir.file("twelve.txt"));
+    EXPECT_EQ(model.strandCutIndex, (std::vector<int>{11, 3}));
+    // An export right after the load keeps the whole first strand and four points of the second.
+    model.trimStrands();
+    ASSERT_EQ(model.cutStrands.size(), 2u);
+    EXPECT_EQ(model.cutStrands[0].size(), 12u);
+    EXPECT_EQ(model.cutStrands[1].size(), 4u);
+}
+
+TEST_F(ModelFiles, SavedStrandsLoadBackWithTheCutsTheyHadAfterGrowth) {
+    // The default view: smoothed meshes, five smoothing passes. Coordinates in 1/64 steps come
+    // back exactly, so the smoothing, the meshes and the cuts are the same as before the save.
+    std::vector<std::vector<ofVec3f>> grown;
+    for (int s = 0; s < 6; ++s) {
+        std::vector<ofVec3f> p;
+        for (int k = 0; k < 10 + s; ++k)
+            p.push_back(ofVec3f(float(s), float((k * 7 + s * 3) % 11 - k % 4), float(k) / 64.0f));
+        grown.push_back(p);
+    }
+    model.strands = grown;
+    {
+        consoleCapture quiet;
+        model.rebuildSmoothStrands();
+        model.rebuildStrandMeshes();
+        model.computeStrandCuts();
+    }
+    const std::vector<int> cuts = model.strandCutIndex;
+    // Some strands are cut, so whole strands after the load would not pass.
+    int cut = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) cut += cuts[i] != int(grown[i].size()) - 1;
+    ASSERT_GT(cut, 0);
+    ASSERT_EQ(run(&hairModel::saveStrands, dir.file("grown.txt")), "Save Strands Successful\n");
+    model.strands.assign(2, dipThenClimb(0));
+    model.strandCutIndex = {1, 1};
+    run(&hairModel::loadStrands, dir.file("grown.txt"));
+    ASSERT_EQ(model.strands, grown);
+    EXPECT_EQ(model.strandCutIndex, cuts);
+}
+
 TEST_F(ModelFiles, AFileWhoseReadFailsPartWayChangesNothing) {
     // /proc/self/mem is a regular file whose first page cannot be read: the read fails as a
     // failing disk would.
