@@ -60,6 +60,7 @@ fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& exp
             const readError e = textnumbers::readFloat(text, at, v[a]);
             if (e != readError::none) {
                 file.conversionError = textnumbers::message(e, false);
+                file.refusal = "line " + std::to_string(lineNumber) + " does not convert (" + file.conversionError + ")";
                 return false;
             }
         }
@@ -112,6 +113,10 @@ fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& exp
             e.what = fieldFileEvent::size;
             if (!numbers(line, e.values, 3)) break;
             file.events.push_back(e);
+        } else if (line == "pos" || line == "scaled" || line == "next") {
+            // Read as cells, strand points would give a field no view saw.
+            file.refusal = "it is a strand file";
+            break;
         } else {
             float v[3];
             if (!numbers(line, v, 3)) break;
@@ -126,19 +131,28 @@ fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& exp
             cells.emplace_back(v[0], v[1], v[2]);
         }
     }
-    if (!file.refusal.empty()) return file;
-
-    cells.resize(closedCells);
-    const fieldFileShape& s = file.shape;
-    if (s.bands == 0) return file;  // nothing closed: an empty grid
-    if (!s.rectangular) {
-        file.refusal = "its bands or rows differ in length";
-    } else if (s.bands != std::size_t(frame.ni()) || s.rows != std::size_t(frame.nj()) ||
-               s.cells != std::size_t(frame.nk())) {
-        file.refusal = "it holds a " + shapeText(s.bands, s.rows, s.cells) + " grid, the views need " + expectedText();
-    } else {
-        file.grid.assign(frame.ni(), frame.nj(), frame.nk());
-        file.grid.cells().swap(cells);
+    if (file.refusal.empty()) {
+        cells.resize(closedCells);
+        const fieldFileShape& s = file.shape;
+        if (lineNumber == 0) {
+            file.refusal = "it is empty";
+        } else if (s.bands == 0) {
+            // An empty grid would throw the field away and leave nothing to grow through.
+            file.refusal = "it holds no complete band";
+        } else if (!s.rectangular) {
+            file.refusal = "its bands or rows differ in length";
+        } else if (s.bands != std::size_t(frame.ni()) || s.rows != std::size_t(frame.nj()) ||
+                   s.cells != std::size_t(frame.nk())) {
+            file.refusal = "it holds a " + shapeText(s.bands, s.rows, s.cells) + " grid, the views need " + expectedText();
+        } else {
+            file.grid.assign(frame.ni(), frame.nj(), frame.nk());
+            file.grid.cells().swap(cells);
+        }
+    }
+    if (!file.refusal.empty()) {
+        file.events.clear();
+        file.hasVoxelScale = false;
+        file.voxelScale = 0;
     }
     return file;
 }

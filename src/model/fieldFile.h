@@ -13,6 +13,10 @@
 // The grid takes its shape from "next_j" and "next_i" alone. Cells after the last "next_j" of
 // a band are not closed by "next_i"; they open the first row of the next band. Rows and bands
 // still open at the end are dropped.
+//
+// A file is taken whole or not at all: the field it gives must be the grid the views build,
+// every line must read, and it must not be a strand file. A file cut short therefore closes
+// too few bands and is refused; an empty file, or one with no complete band, is no field.
 
 #include <cstddef>
 #include <istream>
@@ -44,9 +48,10 @@ struct fieldFileContent {
     float voxelScale = 0;  // the last "voxelScale" value, when there is one
     std::vector<fieldFileEvent> events;
     // The conversion's message when a line that should hold numbers does not; reading ended
-    // there with the bands closed so far.
+    // there, and the file is refused.
     std::string conversionError;
-    // Set when the file must not be taken: why, in a few words.
+    // Set when the file must not be taken: why, in a few words. The grid and the events are
+    // empty then, and hasVoxelScale is false.
     std::string refusal;
 };
 
@@ -60,7 +65,6 @@ struct fieldFileExpectation {
     std::size_t maxCells = 16u * 1024u * 1024u;
 };
 
-// Reads to the end of the stream (or to the first conversion failure or refusal). A shape
-// other than the expected grid's, or a ragged one, is refused; a file without cells reads
-// to an empty grid.
+// Reads to the end of the stream (or to the first line that refuses the file). A shape other
+// than the expected grid's, a ragged one, or one without a complete band is refused.
 fieldFileContent readFieldFile(std::istream& in, const fieldFileExpectation& expect);

@@ -1,10 +1,19 @@
 // The strand and orientation-field text files: the "Save Strands 3D", "Load Strands 3D",
 // "Save Tensor" and "Load Tensor" actions over the strandFile and fieldFile engines.
+//
+// A load is all or nothing: a file that cannot be taken whole changes nothing of the model,
+// and one line says why.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
+#include <locale>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 
 #include "chosenName.h"
@@ -20,8 +29,8 @@ bool chosenToSave(const ofFileDialogResult& result) {
     return result.bSuccess;
 }
 
-// The load dialog of both files, with its checks: true when the chosen file is a regular
-// file whose extension reads "TXT" in upper case. A folder is not a file to read.
+// The load dialog of both files, with its checks: true when the chosen file exists and its
+// extension reads "TXT" in upper case. Whether it is a file to read is the load's own check.
 bool chosenToLoad(std::string& path) {
     const ofFileDialogResult result = ofSystemLoadDialog("Select Strands Text File");
     if (!result.bSuccess) {
@@ -30,12 +39,67 @@ bool chosenToLoad(std::string& path) {
     }
     ofLogVerbose() << "User selected loading strands";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(result.getPath(), ec)) return false;
+    if (!std::filesystem::exists(result.getPath(), ec)) return false;
     ofLogVerbose() << "The file exists - now checking the type via file extension";
     if (ofToUpper(ofFilePath::getFileExt(result.getName())) != "TXT") return false;
     path = result.getPath();
     return true;
 }
+
+// Why a thing of this mode is no file to read, "" for a regular file.
+std::string notAFile(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    const char* kind = S_ISDIR(mode) ? "a folder"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something else";
+    return std::string("it is ") + kind + ", not a regular file";
+}
+
+// A chosen file read through its descriptor. Only a regular file is read: a FIFO would wait
+// for a writer forever and a device such as /dev/zero never ends, so the path is checked
+// (links followed) before it is opened, and the opened file again, in case it was replaced
+// in between; the open does not wait on a FIFO.
+class chosenFileBuf : public std::streambuf {
+public:
+    enum outcome { opened, notOpened, refused };
+
+    outcome open(const std::string& path, std::string& why) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            why = notAFile(st.st_mode);
+            if (!why.empty()) return refused;
+        }
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return notOpened;
+        if (::fstat(fd, &st) != 0) return notOpened;
+        why = notAFile(st.st_mode);
+        return why.empty() ? opened : refused;
+    }
+    // A read that failed part way: the text read is not the whole file.
+    bool failed() const { return readFailed; }
+    ~chosenFileBuf() override {
+        if (fd >= 0) ::close(fd);
+    }
+
+protected:
+    int_type underflow() override {
+        if (fd < 0 || readFailed) return traits_type::eof();
+        ssize_t n;
+        do n = ::read(fd, buffer, sizeof buffer);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) readFailed = true;
+        if (n <= 0) return traits_type::eof();
+        setg(buffer, buffer, buffer + n);
+        return traits_type::to_int_type(buffer[0]);
+    }
+
+private:
+    int fd = -1;
+    bool readFailed = false;
+    char buffer[1 << 16];
+};
 
 // Writes the whole text beside the target and renames it into place, so a failed save
 // leaves any earlier file whole. One line on failure: the usual phrase when the file cannot
@@ -53,14 +117,42 @@ bool saveText(const std::string& path, const std::function<void(std::ostream&)>&
 // x, y and z separated by ", ", in the stream's default form.
 std::string listed(const ofVec3f& p) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << p.x << ", " << p.y << ", " << p.z;
     return out.str();
 }
 
-// The rebuilds after a strand load: the smoothed strands, then the strand meshes.
+// The rebuilds after a strand load, as after growth: the smoothed strands, the strand
+// meshes, and the cuts of the loaded strands (the previous strands' cuts would cut these at
+// indices that mean nothing to them).
 void rebuildAfterStrandLoad(hairModel& model) {
     model.rebuildSmoothStrands();
     model.rebuildStrandMeshes();
+    model.computeStrandCuts();
+}
+
+// Opens the chosen file for a load; false, with the one line that says why, when it is not
+// read. `what` names the load in that line.
+bool openChosen(chosenFileBuf& file, const std::string& path, const char* what) {
+    std::string why;
+    switch (file.open(path, why)) {
+        case chosenFileBuf::opened:
+            std::cout << "Open file Successful" << std::endl;
+            return true;
+        case chosenFileBuf::notOpened:
+            std::cout << "Unable to open file" << std::endl;
+            return false;
+        case chosenFileBuf::refused:
+            std::cout << what << " not loaded, the file is refused: " << why << std::endl;
+            return false;
+    }
+    return false;
+}
+
+// The refusal of a file that was read: the engine's, or a read that failed part way.
+std::string refusalOf(const std::string& engineRefusal, const chosenFileBuf& file) {
+    if (file.failed()) return "it could not be read to its end";
+    return engineRefusal;
 }
 
 }  // namespace
@@ -78,38 +170,33 @@ void hairModel::saveStrands() {
 void hairModel::loadStrands() {
     std::string path;
     if (!chosenToLoad(path)) return;
-    std::vector<std::vector<ofVec3f>> read;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cout << "Unable to open file" << std::endl;
-    } else {
-        std::cout << "Open file Successful" << std::endl;
-        strandFileContent file = readStrandFile(in);
-        if (!file.refusal.empty()) {
-            // Taken in part, such a file would leave a head placed or strands grown from values
-            // the stage cannot use; nothing of it is taken.
-            std::cout << "Strands not loaded, the file is refused: " << file.refusal << std::endl;
-            return;
-        }
-        for (const strandFileEvent& e : file.events) {
-            switch (e.what) {
-                case strandFileEvent::position:
-                    modelPosition = e.point;  // its listener places the head
-                    std::cout << "Model Position = " << listed(e.point) << std::endl;
-                    break;
-                case strandFileEvent::scaled:
-                    scaledStrands = e.value != 0;
-                    std::cout << "bool Strand = " << e.value << std::endl;
-                    break;
-                case strandFileEvent::vertexTen:
-                    std::cout << "vertex at " << 10 << " = " << listed(e.point) << std::endl;
-                    break;
-            }
-        }
-        if (!file.conversionError.empty()) std::cout << file.conversionError << std::endl;
-        read = std::move(file.strands);
+    chosenFileBuf buffer;
+    if (!openChosen(buffer, path, "Strands")) return;
+    std::istream in(&buffer);
+    strandFileContent file = readStrandFile(in);
+    const std::string refusal = refusalOf(file.refusal, buffer);
+    if (!refusal.empty()) {
+        // Taken in part, such a file would leave a head placed or strands grown from values
+        // the stage cannot use, or only part of the hair; nothing of it is taken.
+        std::cout << "Strands not loaded, the file is refused: " << refusal << std::endl;
+        return;
     }
-    strands = std::move(read);
+    for (const strandFileEvent& e : file.events) {
+        switch (e.what) {
+            case strandFileEvent::position:
+                modelPosition = e.point;  // its listener places the head
+                std::cout << "Model Position = " << listed(e.point) << std::endl;
+                break;
+            case strandFileEvent::scaled:
+                scaledStrands = e.value != 0;
+                std::cout << "bool Strand = " << e.value << std::endl;
+                break;
+            case strandFileEvent::vertexTen:
+                std::cout << "vertex at " << 10 << " = " << listed(e.point) << std::endl;
+                break;
+        }
+    }
+    strands = std::move(file.strands);
     rebuildAfterStrandLoad(*this);
     std::cout << "Strands size from load = " << strandMeshes.size() << std::endl;
 }
@@ -126,34 +213,29 @@ void hairModel::saveTensorField() {
 void hairModel::loadTensorField() {
     std::string path;
     if (!chosenToLoad(path)) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        tensorField.clear();
-        std::cout << "Unable to open file" << std::endl;
-    } else {
-        std::cout << "Open file Successful" << std::endl;
-        fieldFileExpectation expect;
-        expect.width = imageWidth;
-        expect.height = imageHeight;
-        expect.voxelScale = voxelScale;
-        fieldFileContent file = readFieldFile(in, expect);
-        if (!file.refusal.empty()) {
-            // The sampling, the growth and the drawing index the field by the shape the views
-            // give it; any other grid is kept out, and the field stays as it was.
-            if (!file.conversionError.empty()) std::cout << file.conversionError << std::endl;
-            std::cout << "Tensor Field not loaded, the file is refused: " << file.refusal << std::endl;
-            return;
-        }
-        for (const fieldFileEvent& e : file.events) {
-            if (e.what == fieldFileEvent::voxelScale)
-                std::cout << "voxelScale = " << e.values[0] << std::endl;
-            else
-                std::cout << "size = " << e.values[0] << ", " << e.values[1] << ", " << e.values[2] << std::endl;
-        }
-        if (!file.conversionError.empty()) std::cout << file.conversionError << std::endl;
-        tensorField = std::move(file.grid);
-        if (file.hasVoxelScale) voxelScale = file.voxelScale;
+    chosenFileBuf buffer;
+    if (!openChosen(buffer, path, "Tensor Field")) return;
+    std::istream in(&buffer);
+    fieldFileExpectation expect;
+    expect.width = imageWidth;
+    expect.height = imageHeight;
+    expect.voxelScale = voxelScale;
+    fieldFileContent file = readFieldFile(in, expect);
+    const std::string refusal = refusalOf(file.refusal, buffer);
+    if (!refusal.empty()) {
+        // The sampling, the growth and the drawing index the field by the shape the views
+        // give it; any other grid, or part of one, is kept out, and the field stays as it was.
+        std::cout << "Tensor Field not loaded, the file is refused: " << refusal << std::endl;
+        return;
     }
+    for (const fieldFileEvent& e : file.events) {
+        if (e.what == fieldFileEvent::voxelScale)
+            std::cout << "voxelScale = " << e.values[0] << std::endl;
+        else
+            std::cout << "size = " << e.values[0] << ", " << e.values[1] << ", " << e.values[2] << std::endl;
+    }
+    tensorField = std::move(file.grid);
+    if (file.hasVoxelScale) voxelScale = file.voxelScale;
     std::cout << "Tensor Field from load = " << tensorField.ni() << " " << tensorField.nj() << " " << tensorField.nk()
               << std::endl;
 }

@@ -29,20 +29,35 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
     bool tenShown = false;
     std::string line;
     std::size_t lineNumber = 0;
+    bool endLast = false;  // the last line read was "end"
+    auto conversion = [&](readError e, bool integer) {
+        file.conversionError = textnumbers::message(e, integer);
+        file.refusal = "line " + std::to_string(lineNumber) + " does not convert (" + file.conversionError + ")";
+    };
     auto three = [&](const std::string& text, ofVec3f& p) {
         float v[3];
         const readError e = textnumbers::readThree(text, v);
         if (e != readError::none) {
-            file.conversionError = textnumbers::message(e, false);
+            conversion(e, false);
             return false;
         }
         p = ofVec3f(v[0], v[1], v[2]);
         file.refusal = textnumbers::unusableValues(v, 3, limits.maxCoordinate, lineNumber);
         return file.refusal.empty();
     };
+    // The keyword line's value: the next line, or "" at the end of the stream.
+    auto valueLine = [&] {
+        if (nextLine(in, line)) {
+            ++lineNumber;
+            endLast = line == "end";
+        } else {
+            line.clear();
+        }
+    };
 
     while (nextLine(in, line)) {
         ++lineNumber;
+        endLast = line == "end";
         if (line == "next") {
             if (file.strands.size() >= limits.maxStrands) {
                 file.refusal = "more than " + std::to_string(limits.maxStrands) + " strands";
@@ -53,23 +68,27 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
             current.clear();
         } else if (line == "end") {
         } else if (line == "size") {
-            if (nextLine(in, line)) ++lineNumber;
+            valueLine();
         } else if (line == "pos") {
-            if (nextLine(in, line)) ++lineNumber; else line.clear();
+            valueLine();
             strandFileEvent e;
             if (!three(line, e.point)) break;
             file.events.push_back(e);
         } else if (line == "scaled") {
-            if (nextLine(in, line)) ++lineNumber; else line.clear();
+            valueLine();
             strandFileEvent e;
             e.what = strandFileEvent::scaled;
             std::size_t at = 0;
             const readError r = textnumbers::readInt(line, at, e.value);
             if (r != readError::none) {
-                file.conversionError = textnumbers::message(r, true);
+                conversion(r, true);
                 break;
             }
             file.events.push_back(e);
+        } else if (line == "voxelScale" || line == "next_j" || line == "next_i") {
+            // Read as points, the field's cells would give strands the head never grew.
+            file.refusal = "it is an orientation-field file";
+            break;
         } else {
             ofVec3f p;
             if (!three(line, p)) break;
@@ -86,6 +105,18 @@ strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limit
             }
             current.push_back(p);
         }
+    }
+    if (file.refusal.empty()) {
+        // The writer ends every file with "end": without it the file was cut short, and the
+        // strands closed so far are only part of the hair.
+        if (lineNumber == 0)
+            file.refusal = "it is empty";
+        else if (!endLast)
+            file.refusal = "it is cut short: its last line is not \"end\"";
+    }
+    if (!file.refusal.empty()) {
+        file.strands.clear();
+        file.events.clear();
     }
     return file;
 }

@@ -12,6 +12,11 @@
 // Numbers are written in fixed notation with six decimals. The reader also passes over "end"
 // anywhere, drops the line after "size", and drops points after the last "next".
 //
+// A file is taken whole or not at all: a load that takes part of a file would replace the
+// user's strands with part of the hair. A file is refused when it is empty, when its last
+// line is not "end" (it was cut short), when a line that should hold numbers does not, when
+// it holds an orientation-field file's keywords, or when it holds values the stage cannot use.
+//
 // Points are the toolkit's header-only vector type, the type of `strands`, so a load of
 // millions of points moves into the model without a second copy.
 
@@ -47,13 +52,13 @@ struct strandFileContent {
     std::vector<strandPolyline3> strands;  // the strands closed by "next"
     std::vector<strandFileEvent> events;
     // The conversion's message when a line that should hold numbers does not ("invalid stof
-    // argument", "stoi argument out of range" ...); reading ended there, and what was read
-    // before it stands.
+    // argument", "stoi argument out of range" ...); reading ended there, and the file is refused.
     std::string conversionError;
-    // Set when the file must not be taken at all: why, in a few words.
+    // Set when the file must not be taken at all: why, in a few words. The strands and the
+    // events are empty then.
     std::string refusal;
 };
 
-// Reads to the end of the stream (or to the first conversion failure or refusal).
+// Reads to the end of the stream (or to the first line that refuses the file).
 // A line ending "\r\n" reads as ending "\n".
 strandFileContent readStrandFile(std::istream& in, const strandFileLimits& limits = {});

@@ -81,11 +81,25 @@ TEST(FieldFileRead, AVoxelScaleLineSetsTheGridItMustMatch) {
     EXPECT_EQ(f.events.at(1).what, fieldFileEvent::size);
 }
 
-TEST(FieldFileRead, AFileWithoutCellsReadsToAnEmptyGrid) {
-    const fieldFileContent f = read(written(8, fieldGrid()), views(540, 720));
-    EXPECT_TRUE(f.refusal.empty());
-    EXPECT_TRUE(f.grid.empty());
-    EXPECT_EQ(f.shape.bands, 0u);
+TEST(FieldFileRead, FilesWithoutACompleteBandAndStrandFilesAreRefused) {
+    struct row {
+        const char* what;
+        std::string text;
+        const char* why;
+    } rows[] = {
+        {"empty", "", "it is empty"},
+        {"an empty field", written(8, fieldGrid()), "it holds no complete band"},
+        {"rows without a band", "voxelScale\n8\n1 1 1\nnext_j\n", "it holds no complete band"},
+        {"a strand file", "pos\n2.000000 70.000000 -61.000000\nscaled\n0\n1 1 1\nnext\nend", "it is a strand file"},
+        {"strand points and a next", "1 1 1\nnext\nend", "it is a strand file"},
+    };
+    for (const row& r : rows) {
+        const fieldFileContent f = read(r.text, views(540, 720));
+        EXPECT_EQ(f.refusal, r.why) << r.what;
+        EXPECT_TRUE(f.grid.empty()) << r.what;
+        EXPECT_TRUE(f.events.empty()) << r.what;
+        EXPECT_FALSE(f.hasVoxelScale) << r.what;
+    }
 }
 
 TEST(FieldFileRead, ShapesTheViewsDoNotBuildAreRefused) {
@@ -149,30 +163,48 @@ TEST(FieldFileRead, TruncatedAndCorruptedFiles) {
         const char* what;
         std::string text;
         const char* conversion;  // the message that ends the read, or ""
-        bool refused;            // what was closed does not make the views' grid
+        bool refused;            // the file is not taken
     } rows[] = {
         {"the whole file", good, "", false},
         {"without its last line", good.substr(0, good.size() - 3), "", false},
         {"cut inside the second band", good.substr(0, secondBand + 40), "invalid stof argument", true},
         {"cut after the first band", good.substr(0, secondBand), "", true},
-        {"cut inside a number", good.substr(0, firstCell + 3), "invalid stof argument", false},  // nothing closed
-        {"cut after the header", good.substr(0, firstCell), "", false},  // no cells: an empty grid
+        {"cut inside a number", good.substr(0, firstCell + 3), "invalid stof argument", true},
+        {"cut after the header", good.substr(0, firstCell), "", true},  // no cells: no band
         {"a letter in a cell", good.substr(0, secondBand) + "0 x 0\n" + good.substr(secondBand), "invalid stof argument", true},
         {"a keyword with a blank", good.substr(0, secondBand) + "next_j \n" + good.substr(secondBand), "invalid stof argument", true},
         {"a number out of range", good.substr(0, secondBand) + "0 0 1e40\n", "stof argument out of range", true},
-        {"a broken size line", "size\n90 67\n" + good, "invalid stof argument", false},
-        {"a broken voxelScale line", "voxelScale\neight\n" + good, "invalid stof argument", false},
-        {"binary noise", std::string("\x01\x02\xff\x00garbage", 11) + good, "invalid stof argument", false},
+        {"a broken size line", "size\n90 67\n" + good, "invalid stof argument", true},
+        {"a broken voxelScale line", "voxelScale\neight\n" + good, "invalid stof argument", true},
+        {"binary noise", std::string("\x01\x02\xff\x00garbage", 11) + good, "invalid stof argument", true},
+        {"a broken line after the end", good + "\n0 x 0", "invalid stof argument", true},
     };
     for (const row& r : rows) {
         const fieldFileContent f = read(r.text, views(32, 16, 8));
         EXPECT_EQ(f.conversionError, r.conversion) << r.what;
         EXPECT_EQ(!f.refusal.empty(), r.refused) << r.what << ": " << f.refusal;
-        if (f.refusal.empty() && f.conversionError.empty() && f.shape.bands > 0) {
+        if (f.refusal.empty()) {
             EXPECT_EQ(f.grid, g) << r.what;
-        }
-        if (!f.refusal.empty()) {
+        } else {
             EXPECT_TRUE(f.grid.empty()) << r.what;
+            EXPECT_TRUE(f.events.empty()) << r.what;
+        }
+        if (*r.conversion) {
+            EXPECT_NE(f.refusal.find(std::string(" does not convert (") + r.conversion + ")"), std::string::npos) << r.what;
+        }
+    }
+    // Cut anywhere, the file is refused, except right after its last band closes: only "end"
+    // is missing then, and the grid is whole. A cut inside "end" leaves a line that does not
+    // convert.
+    const std::size_t lastBandClosed = good.rfind("next_i\n") + 6;  // its keyword whole
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        const fieldFileContent f = read(good.substr(0, n), views(32, 16, 8));
+        if (n == lastBandClosed || n == lastBandClosed + 1) {
+            EXPECT_TRUE(f.refusal.empty()) << n << ": " << f.refusal;
+            EXPECT_EQ(f.grid, g) << n;
+        } else {
+            EXPECT_FALSE(f.refusal.empty()) << n;
+            EXPECT_TRUE(f.grid.empty()) << n;
         }
     }
 }

@@ -3,6 +3,7 @@
 // losing the file already on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "consoleCapture.h"
+#include "fieldFile.h"
 #include "hairModel.h"
+#include "strandFile.h"
 #include "scratchFolder.h"
 #include "scriptedDialogs.h"
 
@@ -38,6 +42,71 @@ int leftovers(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string()[0] == '.') ++n;
     return n;
+}
+
+std::string bytesOf(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+std::string polylineBytes(const std::vector<std::vector<ofVec3f>>& lists) {
+    std::string out = std::to_string(lists.size()) + ";";
+    for (const auto& l : lists) out += std::to_string(l.size()) + ":" + bytesOf(l.data(), l.size() * sizeof(ofVec3f));
+    return out;
+}
+
+std::string gridBytes(const fieldGrid& g) {
+    return std::to_string(g.ni()) + " " + std::to_string(g.nj()) + " " + std::to_string(g.nk()) + ":" +
+           bytesOf(g.data(), g.size() * sizeof(ofVec3f));
+}
+
+// Every member a strand or field load may touch, as bytes, by name.
+std::map<std::string, std::string> loadState(hairModel& m) {
+    std::map<std::string, std::string> s;
+    s["strands"] = polylineBytes(m.strands);
+    s["smoothStrands"] = polylineBytes(m.smoothStrands);
+    s["cutStrands"] = polylineBytes(m.cutStrands);
+    std::string meshes = std::to_string(m.strandMeshes.size()) + ";";
+    for (const ofMesh& mesh : m.strandMeshes) {
+        meshes += std::to_string(int(mesh.getMode())) + ":" +
+                  bytesOf(mesh.getVertices().data(), mesh.getVertices().size() * sizeof(ofVec3f)) + ":" +
+                  bytesOf(mesh.getColors().data(), mesh.getColors().size() * sizeof(ofFloatColor));
+    }
+    s["strandMeshes"] = meshes;
+    s["strandCutIndex"] = bytesOf(m.strandCutIndex.data(), m.strandCutIndex.size() * sizeof(int));
+    s["tensorField"] = gridBytes(m.tensorField);
+    s["markedField"] = gridBytes(m.markedField);
+    s["voxelScale"] = bytesOf(&m.voxelScale, sizeof m.voxelScale);
+    const ofVec3f position = m.modelPosition.get();
+    s["Model Position"] = bytesOf(&position, sizeof position);
+    s["scaledStrands"] = m.scaledStrands ? "1" : "0";
+    s["placedHeadMesh1"] = bytesOf(m.placedHeadMesh1.getVertices().data(),
+                                   m.placedHeadMesh1.getVertices().size() * sizeof(ofVec3f));
+    s["Strand Selector"] = std::to_string(int(m.strandSelector)) + " " + std::to_string(m.strandSelector.getMin()) +
+                           " " + std::to_string(m.strandSelector.getMax());
+    return s;
+}
+
+// The names of the members whose bytes differ, "" when none does.
+std::string changedMembers(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    std::string changed;
+    for (const auto& [name, bytes] : before)
+        if (after.at(name) != bytes) changed += name + " ";
+    return changed;
+}
+
+// Five points whose y goes 10, 9, 8, 9, 10: cut at index 3 by the default "Score Filter".
+std::vector<ofVec3f> dipThenClimb(float x) {
+    return {ofVec3f(x, 10, 0), ofVec3f(x, 9, 1), ofVec3f(x, 8, 2), ofVec3f(x, 9, 3), ofVec3f(x, 10, 4)};
+}
+
+std::string strandText(const ofVec3f& position, const std::vector<strandPolyline3>& strands) {
+    std::ostringstream out;
+    writeStrandFile(out, position, strands);
+    return out.str();
+}
+
+std::string fieldText(float scale, const fieldGrid& grid) {
+    std::ostringstream out;
+    writeFieldFile(out, scale, grid);
+    return out.str();
 }
 
 class ModelFiles : public testing::Test {
@@ -81,10 +150,45 @@ protected:
         return fileText(outFile);
     }
 
+    // Strands with their smoothed forms, meshes, cuts and export cut, a field, marks, a
+    // position: what a refused load must leave as it was. The views are 32 x 16, so the field
+    // is 2 x 4 x 4 cells at 8 pixels a cell.
+    void giveTheModelWork() {
+        consoleCapture quiet;
+        model.imageWidth = 32;
+        model.imageHeight = 16;
+        model.voxelScale = 8;
+        model.tensorField.assign(2, 4, 4, ofVec3f(1, 1, 1));
+        model.tensorField[1][2][3] = ofVec3f(0.6f, 0.8f, 0);
+        model.markedField.assign(2, 4, 4, ofVec3f(0, 0, 0));
+        model.markedField[0][1][2] = ofVec3f(3, 0, 0);
+        model.modelPosition = ofVec3f(1.5f, -2, 3);
+        model.scaledStrands = true;
+        model.strands = {dipThenClimb(0), {ofVec3f(0, 0, 0), ofVec3f(0, 1, 0), ofVec3f(0, 2, 1)}, {}, dipThenClimb(5)};
+        model.rebuildSmoothStrands();
+        model.rebuildStrandMeshes();
+        model.computeStrandCuts();
+        model.trimStrands();
+        model.refreshSmoothStrandMeshes();  // the colours as the first frame leaves them
+    }
+
     testsupport::scratchFolder dir;
     testsupport::scriptedDialogs dialogs;
     hairModel model;
 };
+
+// What is chosen in a bad-input table: a file of that text, or a thing that is no file.
+enum class chosen { text, folder, fifo, linkToZero };
+
+// Puts the chosen thing at `path`.
+void makeChosen(chosen kind, const std::string& path, const std::string& text) {
+    switch (kind) {
+        case chosen::text: writeTextFile(path, text); break;
+        case chosen::folder: std::filesystem::create_directories(path); break;
+        case chosen::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case chosen::linkToZero: std::filesystem::create_symlink("/dev/zero", path); break;
+    }
+}
 
 const char* kEmptyStrandFile = "pos\n2.000000 70.000000 -61.000000\nscaled\n0\nend";
 
@@ -129,12 +233,14 @@ TEST_F(ModelFiles, CancelledDialogsChangeNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
-TEST_F(ModelFiles, LoadsTakeTxtInAnyCaseAndIgnoreOtherFilesWithoutAMessage) {
+TEST_F(ModelFiles, LoadsTakeTxtInAnyCaseAndIgnoreOtherNamesAndMissingFilesWithoutAMessage) {
     writeTextFile(dir.file("strands.Txt"), "1 2 3\nnext\nend");
     writeTextFile(dir.file("strands.text"), "1 2 3\nnext\nend");
-    std::filesystem::create_directories(dir.file("folder.txt"));
+    std::filesystem::create_directories(dir.file("folder"));
+    ::mkfifo(dir.file("pipe").c_str(), 0600);
+    std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("dangling.txt"));
     model.strands = {{ofVec3f(9, 9, 9)}, {}};
-    for (const char* ignored : {"strands.text", "missing.txt", "folder.txt"}) {
+    for (const char* ignored : {"strands.text", "missing.txt", "dangling.txt", "folder", "pipe"}) {
         EXPECT_EQ(run(&hairModel::loadStrands, dir.file(ignored)), "") << ignored;
         EXPECT_EQ(run(&hairModel::loadTensorField, dir.file(ignored)), "") << ignored;
     }
@@ -152,7 +258,7 @@ TEST_F(ModelFiles, LoadsTakeTxtInAnyCaseAndIgnoreOtherFilesWithoutAMessage) {
 TEST_F(ModelFiles, AStrandLoadReplacesTheStrandsAndRestoresThePosition) {
     std::string text = "pos\n1 2 3\nscaled\n1\nsize\nwhatever\n";
     for (int s = 0; s < 11; ++s) text += std::to_string(s) + " 1 2\n" + std::to_string(s) + " 5 5\nnext\n";
-    text += "end\npos\n-4 5.5 6\n7 7 7\n";  // "end" in the middle; a last point without "next"
+    text += "end\npos\n-4 5.5 6\n7 7 7\nend";  // "end" in the middle; a last point without "next"
     writeTextFile(dir.file("in.txt"), text);
     model.strands = {{ofVec3f(9, 9, 9)}};
     const std::string out = run(&hairModel::loadStrands, dir.file("in.txt"));
@@ -167,13 +273,56 @@ TEST_F(ModelFiles, AStrandLoadReplacesTheStrandsAndRestoresThePosition) {
     EXPECT_EQ(model.strands[10][1], ofVec3f(10, 5, 5));
 }
 
-TEST_F(ModelFiles, ALineThatDoesNotConvertKeepsTheStrandsClosedBeforeIt) {
-    writeTextFile(dir.file("bad.txt"), "1 1 1\nnext\n2 2 2\nnext \n3 3 3\nnext\n");
-    const std::string out = run(&hairModel::loadStrands, dir.file("bad.txt"));
-    EXPECT_NE(out.find("Open file Successful\ninvalid stof argument\nStrand size = 1\nStrands size from load = 1\n"), std::string::npos)
-        << out;
-    ASSERT_EQ(model.strands.size(), 1u);
-    EXPECT_EQ(model.strands[0][0], ofVec3f(1, 1, 1));
+TEST_F(ModelFiles, StrandLoadsThatFailChangeNothingAndSayWhyInOneLine) {
+    giveTheModelWork();
+    const std::string good = strandText(ofVec3f(7, 8, 9), {dipThenClimb(1), dipThenClimb(2), dipThenClimb(3)});
+    const std::size_t secondStrand = good.find("next\n") + 5;
+    struct row {
+        const char* what;
+        chosen kind;
+        std::string text;
+        std::string why;  // after "Strands not loaded, the file is refused: "
+    } rows[] = {
+        {"empty", chosen::text, "", "it is empty"},
+        {"cut after a strand", chosen::text, good.substr(0, secondStrand), "it is cut short: its last line is not \"end\""},
+        {"cut inside a point", chosen::text, good.substr(0, good.find('\n', secondStrand) + 21),
+         "it is cut short: its last line is not \"end\""},
+        {"cut inside the position", chosen::text, good.substr(0, 10), "line 2 does not convert (invalid stof argument)"},
+        {"binary noise", chosen::text, std::string("\x01\x02\xff\x00garbage\n", 12) + good,
+         "line 1 does not convert (invalid stof argument)"},
+        {"prose", chosen::text, "These are my strands.\nend", "line 1 does not convert (invalid stof argument)"},
+        {"a field file", chosen::text, fieldText(8, fieldGrid(2, 4, 4, ofVec3f(0, 0, 1))),
+         "it is an orientation-field file"},
+        {"a keyword with a blank after a position", chosen::text, "pos\n5 5 5\n1 1 1\nnext \nend",
+         "line 4 does not convert (invalid stof argument)"},
+        {"a line after the end", chosen::text, good + "\n1 x 1",
+         "line " + std::to_string(testsupport::countOf(good, "\n") + 2) + " does not convert (invalid stof argument)"},
+        {"not a number", chosen::text, "1 1 1\nnext\nnan 0 0\nnext\nend", "line 3 holds a number that is not finite"},
+        {"an infinite position", chosen::text, "pos\n0 -inf 0\n1 1 1\nnext\nend", "line 2 holds a number that is not finite"},
+        {"beyond a float", chosen::text, "1 1 1\nnext\n1e39 0 0\nnext\nend",
+         "line 3 does not convert (stof argument out of range)"},
+        {"beyond any image", chosen::text, "0 0 2000000\nnext\nend", "line 1 holds a number beyond 1e+06"},
+        {"a scaled flag beyond an int", chosen::text, "scaled\n99999999999\n1 1 1\nnext\nend",
+         "line 2 does not convert (stoi argument out of range)"},
+        {"a folder", chosen::folder, "", "it is a folder, not a regular file"},
+        {"a FIFO", chosen::fifo, "", "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", chosen::linkToZero, "", "it is a device, not a regular file"},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        const std::string path = dir.file("bad" + std::to_string(n++) + ".txt");
+        makeChosen(r.kind, path, r.text);
+        const auto before = loadState(model);
+        const std::string out = run(&hairModel::loadStrands, path);
+        const std::string line = "Strands not loaded, the file is refused: " + r.why + "\n";
+        EXPECT_EQ(out, r.kind == chosen::text ? "Open file Successful\n" + line : line) << r.what;
+        EXPECT_EQ(changedMembers(before, loadState(model)), "") << r.what;
+    }
+    // The same file whole loads, so the rows above were refused for what they lack.
+    writeTextFile(dir.file("good.txt"), good);
+    run(&hairModel::loadStrands, dir.file("good.txt"));
+    EXPECT_EQ(model.strands.size(), 3u);
+    EXPECT_EQ(model.modelPosition.get(), ofVec3f(7, 8, 9));
 }
 
 TEST_F(ModelFiles, RefusedStrandFilesLeaveStrandsAndPositionAsTheyWere) {
@@ -304,23 +453,152 @@ TEST_F(ModelFiles, ASaveThatCannotWriteEveryLineKeepsTheEarlierFileWhole) {
     }
 }
 
-TEST_F(ModelFiles, AFileThatCannotBeOpenedEmptiesWhatItWouldReplace) {
-    writeTextFile(dir.file("closed.txt"), "1 1 1\nnext\n");
+TEST_F(ModelFiles, FieldLoadsThatFailChangeNothingAndSayWhyInOneLine) {
+    giveTheModelWork();
+    fieldGrid other(2, 4, 4, ofVec3f(0, 0, 0));
+    other[0][3][1] = ofVec3f(0, 1, 0);
+    const std::string good = fieldText(8, other);
+    const std::size_t firstCell = good.find("0.000000");
+    const std::size_t secondBand = good.find("next_i\n") + 7;
+    const int lines = testsupport::countOf(good, "\n") + 1;
+    struct row {
+        const char* what;
+        chosen kind;
+        std::string text;
+        std::string why;  // after "Tensor Field not loaded, the file is refused: "
+    } rows[] = {
+        {"empty", chosen::text, "", "it is empty"},
+        {"the header only", chosen::text, good.substr(0, firstCell), "it holds no complete band"},
+        {"cut before its first band closes", chosen::text, good.substr(0, good.find("next_i")),
+         "it holds no complete band"},
+        {"cut after its first band", chosen::text, good.substr(0, secondBand),
+         "it holds a 1 x 4 x 4 grid, the views need 2 x 4 x 4"},
+        {"cut inside a cell", chosen::text, good.substr(0, firstCell + 3), "line 5 does not convert (invalid stof argument)"},
+        {"binary noise", chosen::text, std::string("\x01\x02\xff\x00garbage\n", 12) + good,
+         "line 1 does not convert (invalid stof argument)"},
+        {"a strand file", chosen::text, strandText(ofVec3f(2, 70, -61), {dipThenClimb(0)}), "it is a strand file"},
+        {"a whole field and a broken line after it", chosen::text, good + "\n0 x 0",
+         "line " + std::to_string(lines + 1) + " does not convert (invalid stof argument)"},
+        {"not a number", chosen::text, "0 0 nan\nnext_j\nnext_i\nend", "line 1 holds a number that is not finite"},
+        {"beyond a float", chosen::text, "0 0 1e40\nnext_j\nnext_i\nend",
+         "line 1 does not convert (stof argument out of range)"},
+        {"beyond any direction", chosen::text, "0 0 3e7\nnext_j\nnext_i\nend", "line 1 holds a number beyond 1e+06"},
+        {"a voxelScale of 0", chosen::text, "voxelScale\n0\n" + good.substr(good.find("size")),
+         "line 2 holds a voxelScale that gives no grid"},
+        {"a folder", chosen::folder, "", "it is a folder, not a regular file"},
+        {"a FIFO", chosen::fifo, "", "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", chosen::linkToZero, "", "it is a device, not a regular file"},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        const std::string path = dir.file("bad" + std::to_string(n++) + ".txt");
+        makeChosen(r.kind, path, r.text);
+        const auto before = loadState(model);
+        const std::string out = run(&hairModel::loadTensorField, path);
+        const std::string line = "Tensor Field not loaded, the file is refused: " + r.why + "\n";
+        EXPECT_EQ(out, r.kind == chosen::text ? "Open file Successful\n" + line : line) << r.what;
+        EXPECT_EQ(changedMembers(before, loadState(model)), "") << r.what;
+    }
+    // The same file whole loads, so the rows above were refused for what they lack.
+    writeTextFile(dir.file("good.txt"), good);
+    run(&hairModel::loadTensorField, dir.file("good.txt"));
+    EXPECT_EQ(model.tensorField, other);
+}
+
+TEST_F(ModelFiles, AFileThatCannotBeOpenedChangesNothing) {
+    giveTheModelWork();
+    writeTextFile(dir.file("closed.txt"), "1 1 1\nnext\nend");
     ::chmod(dir.file("closed.txt").c_str(), 0000);
-    model.strands = {{ofVec3f(9, 9, 9)}};
-    model.tensorField.assign(1, 1, 1, ofVec3f(1, 1, 1));
     dialogs.provider->push(dir.file("closed.txt"));
     dialogs.provider->push(dir.file("closed.txt"));
     int code = -1;
     const std::string out = inUnprivilegedChild(
         [&] {
+            const auto before = loadState(model);
             model.loadStrands();
             model.loadTensorField();
-            // The counts travel back in the console text.
-            std::cout << "strands " << model.strands.size() << " cells " << model.tensorField.size() << "\n";
+            // What changed travels back in the console text.
+            std::cout << "changed: " << changedMembers(before, loadState(model)) << "\n";
         },
         code);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(out, "Unable to open file\nStrand size = 0\nStrands size from load = 0"
-                   "\nUnable to open file\nTensor Field from load = 0 0 0\nstrands 0 cells 0\n");
+    EXPECT_EQ(out, "Unable to open file\nUnable to open file\nchanged: \n");
+}
+
+TEST_F(ModelFiles, LoadedStrandsGetCutsOfTheirOwn) {
+    // The previous strands: three of five points, each cut at index 3.
+    model.showSmoothName = false;  // the cuts follow the raw points
+    model.strands.assign(3, dipThenClimb(0));
+    {
+        consoleCapture quiet;
+        model.rebuildSmoothStrands();
+        model.rebuildStrandMeshes();
+        model.computeStrandCuts();
+    }
+    ASSERT_EQ(model.strandCutIndex, (std::vector<int>{3, 3, 3}));
+    // Two strands of twelve points: one that only climbs, one that climbs back for nine of
+    // the eleven steps after its first descent (a score of 9/11 against the filter's 0.3).
+    std::vector<ofVec3f> climbs, dips;
+    for (int k = 0; k < 12; ++k) climbs.push_back(ofVec3f(0, float(k), 0));
+    for (int k = 0; k < 12; ++k) dips.push_back(ofVec3f(1, float(k < 3 ? 10 - k : 6 + k), 0));
+    writeTextFile(dir.file("twelve.txt"), strandText(ofVec3f(2, 70, -61), {climbs, dips}));
+    run(&hairModel::loadStrands, dir.file("twelve.txt"));
+    EXPECT_EQ(model.strandCutIndex, (std::vector<int>{11, 3}));
+    // An export right after the load keeps the whole first strand and four points of the second.
+    model.trimStrands();
+    ASSERT_EQ(model.cutStrands.size(), 2u);
+    EXPECT_EQ(model.cutStrands[0].size(), 12u);
+    EXPECT_EQ(model.cutStrands[1].size(), 4u);
+}
+
+TEST_F(ModelFiles, SavedStrandsLoadBackWithTheCutsTheyHadAfterGrowth) {
+    // The default view: smoothed meshes, five smoothing passes. Coordinates in 1/64 steps come
+    // back exactly, so the smoothing, the meshes and the cuts are the same as before the save.
+    std::vector<std::vector<ofVec3f>> grown;
+    for (int s = 0; s < 6; ++s) {
+        std::vector<ofVec3f> p;
+        for (int k = 0; k < 10 + s; ++k)
+            p.push_back(ofVec3f(float(s), float((k * 7 + s * 3) % 11 - k % 4), float(k) / 64.0f));
+        grown.push_back(p);
+    }
+    model.strands = grown;
+    {
+        consoleCapture quiet;
+        model.rebuildSmoothStrands();
+        model.rebuildStrandMeshes();
+        model.computeStrandCuts();
+    }
+    const std::vector<int> cuts = model.strandCutIndex;
+    // Some strands are cut, so whole strands after the load would not pass.
+    int cut = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) cut += cuts[i] != int(grown[i].size()) - 1;
+    ASSERT_GT(cut, 0);
+    ASSERT_EQ(run(&hairModel::saveStrands, dir.file("grown.txt")), "Save Strands Successful\n");
+    model.strands.assign(2, dipThenClimb(0));
+    model.strandCutIndex = {1, 1};
+    run(&hairModel::loadStrands, dir.file("grown.txt"));
+    ASSERT_EQ(model.strands, grown);
+    EXPECT_EQ(model.strandCutIndex, cuts);
+}
+
+TEST_F(ModelFiles, AFileWhoseReadFailsPartWayChangesNothing) {
+    // /proc/self/mem is a regular file whose first page cannot be read: the read fails as a
+    // failing disk would.
+    {
+        const int fd = ::open("/proc/self/mem", O_RDONLY);
+        char c;
+        const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0;
+        if (fd >= 0) ::close(fd);
+        if (!fails) GTEST_SKIP() << "/proc/self/mem is not there to fail a read";
+    }
+    giveTheModelWork();
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("mem.txt"));
+    for (auto action : {&hairModel::loadStrands, &hairModel::loadTensorField}) {
+        const auto before = loadState(model);
+        const std::string out = run(action, dir.file("mem.txt"));
+        EXPECT_EQ(out.rfind("Open file Successful\n", 0), 0u) << out;
+        EXPECT_NE(out.find(" not loaded, the file is refused: it could not be read to its end\n"), std::string::npos) << out;
+        EXPECT_EQ(testsupport::countOf(out, "\n"), 2) << out;
+        EXPECT_EQ(changedMembers(before, loadState(model)), "");
+    }
 }

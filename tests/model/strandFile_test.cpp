@@ -115,7 +115,7 @@ TEST(StrandFileRead, KeywordsAndTheirEdgeCases) {
     // after "size" is dropped whatever it holds; both "pos" lines are reported, in order.
     const strandFileContent f = read(
         "pos\n1 2 3\nscaled\n5\n1 1 1\n2 2 2\nnext\nend\nsize\nnot a number at all\n3 3 3\nnext\n"
-        "pos\n-4 5.5 6\nnext\n9 9 9\n8 8 8\n");
+        "pos\n-4 5.5 6\nnext\n9 9 9\n8 8 8\nend");
     EXPECT_TRUE(f.conversionError.empty());
     EXPECT_TRUE(f.refusal.empty());
     ASSERT_EQ(f.strands.size(), 3u);
@@ -144,35 +144,71 @@ TEST(StrandFileRead, NumbersAreReadOneAfterAnotherAndTheRestIgnored) {
 TEST(StrandFileRead, TheEleventhStrandsFirstPointIsReportedOnce) {
     std::string text;
     for (int s = 0; s < 12; ++s) text += std::to_string(s) + " 0.5 1\n" + std::to_string(s) + " 7 7\nnext\n";
-    const strandFileContent f = read(text);
+    const strandFileContent f = read(text + "end");
     ASSERT_EQ(f.strands.size(), 12u);
     ASSERT_EQ(f.events.size(), 1u);
     EXPECT_EQ(f.events[0].what, strandFileEvent::vertexTen);
     EXPECT_TRUE(samePoint(f.events[0].point, ofVec3f(10, 0.5f, 1)));
-    EXPECT_TRUE(read("1 1 1\nnext\n").events.empty());
+    EXPECT_TRUE(read("1 1 1\nnext\nend").events.empty());
 }
 
-TEST(StrandFileRead, ALineThatDoesNotConvertEndsTheReadWithItsMessage) {
+TEST(StrandFileRead, ALineThatDoesNotConvertRefusesTheFileWithItsMessage) {
     struct row {
         const char* text;
         const char* message;
-        std::size_t strands;
+        int line;
     } rows[] = {
-        {"1 2 3\nnext\nnext \n4 5 6\nnext\n", "invalid stof argument", 1},  // keyword with a trailing blank
-        {"1 2 3\nnext\n1 2\nnext\n", "invalid stof argument", 1},         // two numbers only
-        {"1 2 3\nnext\n\nnext\n", "invalid stof argument", 1},            // an empty line
-        {"1 2 3\nnext\n1e39 0 0\nnext\n", "stof argument out of range", 1},
-        {"scaled\nyes\n1 2 3\nnext\n", "invalid stoi argument", 0},
-        {"1 1 1\nnext\nscaled\n12345678901\n", "stoi argument out of range", 1},
-        {"pos\n1 2\n", "invalid stof argument", 0},
-        {"1 1 1\nnext\npos", "invalid stof argument", 1},  // "pos" as the last line
+        {"1 2 3\nnext\nnext \n4 5 6\nnext\nend", "invalid stof argument", 3},  // keyword with a trailing blank
+        {"1 2 3\nnext\n1 2\nnext\nend", "invalid stof argument", 3},         // two numbers only
+        {"1 2 3\nnext\n\nnext\nend", "invalid stof argument", 3},            // an empty line
+        {"1 2 3\nnext\n1e39 0 0\nnext\nend", "stof argument out of range", 3},
+        {"scaled\nyes\n1 2 3\nnext\nend", "invalid stoi argument", 2},
+        {"1 1 1\nnext\nscaled\n12345678901\nend", "stoi argument out of range", 4},
+        {"pos\n1 2\nend", "invalid stof argument", 2},
+        {"1 1 1\nnext\npos", "invalid stof argument", 3},  // "pos" as the last line
+        {"pos\n1 2 3\n1 1 1\nnext\nend\n\n", "invalid stof argument", 6},  // a blank line after the end
     };
     for (const row& r : rows) {
         const strandFileContent f = read(r.text);
         EXPECT_EQ(f.conversionError, r.message) << r.text;
-        EXPECT_TRUE(f.refusal.empty()) << r.text;
-        EXPECT_EQ(f.strands.size(), r.strands) << r.text;
+        EXPECT_EQ(f.refusal, "line " + std::to_string(r.line) + " does not convert (" + r.message + ")") << r.text;
+        // Nothing read before the line is handed out: no strands, no position.
+        EXPECT_TRUE(f.strands.empty()) << r.text;
+        EXPECT_TRUE(f.events.empty()) << r.text;
     }
+}
+
+TEST(StrandFileRead, EmptyFilesFilesCutShortAndFieldFilesAreRefused) {
+    struct row {
+        const char* what;
+        std::string text;
+        const char* why;
+    } rows[] = {
+        {"empty", "", "it is empty"},
+        {"no end", "pos\n1 2 3\n1 1 1\nnext\n", "it is cut short: its last line is not \"end\""},
+        {"an end in the middle only", "1 1 1\nnext\nend\n2 2 2\nnext\n", "it is cut short: its last line is not \"end\""},
+        {"a field file", "voxelScale\n8\nsize\n1 1 1\n0 0 0\nnext_j\nnext_i\nend", "it is an orientation-field file"},
+        {"a field without its header", "0 0 0\nnext_j\nnext_i\nend", "it is an orientation-field file"},
+    };
+    for (const row& r : rows) {
+        const strandFileContent f = read(r.text);
+        EXPECT_EQ(f.refusal, r.why) << r.what;
+        EXPECT_TRUE(f.strands.empty()) << r.what;
+        EXPECT_TRUE(f.events.empty()) << r.what;
+    }
+    // A file the writer made is refused when cut anywhere: every shorter prefix of it.
+    const std::string whole = written(kPos, {{ofVec3f(1, 2, 3), ofVec3f(4, 5, 6)}, {}, {ofVec3f(-7.5f, 8, 9)}});
+    ASSERT_TRUE(read(whole).refusal.empty());
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const strandFileContent f = read(whole.substr(0, n));
+        EXPECT_FALSE(f.refusal.empty()) << n;
+        EXPECT_TRUE(f.strands.empty()) << n;
+        EXPECT_TRUE(f.events.empty()) << n;
+    }
+    // The writer's file for no strands is whole: it loads to no strands.
+    const strandFileContent none = read(written(kPos, {}));
+    EXPECT_TRUE(none.refusal.empty()) << none.refusal;
+    EXPECT_TRUE(none.strands.empty());
 }
 
 TEST(StrandFileRead, ValuesTheStageCannotUseRefuseTheFile) {
@@ -189,13 +225,15 @@ TEST(StrandFileRead, ValuesTheStageCannotUseRefuseTheFile) {
     for (const row& r : rows) {
         const strandFileContent f = read(r.text);
         EXPECT_EQ(f.refusal, r.why) << r.text;
+        EXPECT_TRUE(f.strands.empty()) << r.text;
+        EXPECT_TRUE(f.events.empty()) << r.text;
     }
     strandFileLimits small;
     small.maxStrands = 2;
     small.maxPoints = 5;
     EXPECT_EQ(read("next\nnext\nnext\n", small).refusal, "more than 2 strands");
     EXPECT_EQ(read("1 1 1\n1 1 1\nnext\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n", small).refusal, "more than 5 points");
-    EXPECT_TRUE(read("1 1 1\n1 1 1\nnext\n1 1 1\n1 1 1\n1 1 1\nnext\n", small).refusal.empty());
+    EXPECT_TRUE(read("1 1 1\n1 1 1\nnext\n1 1 1\n1 1 1\n1 1 1\nnext\nend", small).refusal.empty());
 }
 
 TEST(StrandFileRoundTrip, WrittenStrandsReadBackAsWrittenAndRewriteToTheSameBytes) {
