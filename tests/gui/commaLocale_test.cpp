@@ -27,6 +27,7 @@
 #include "ofSystemUtils.h"
 #include "ofxGui.h"
 #include "scratchFolder.h"
+#include "strandFile.h"
 
 using namespace landmarkFit;
 
@@ -231,6 +232,19 @@ const std::vector<localeCase>& cases() {
              return read ? apxWrite(asset) : "refused: " + error;
          },
          "<NvParameters"},
+        {"strand file, written and read back",
+         [](const testsupport::scratchFolder&) {
+             std::ostringstream out;
+             writeStrandFile(out, ofVec3f(1.5f, -2.25f, 0.125f),
+                             {{ofVec3f(-7.3979f, 3.4692f, 3.989f), ofVec3f(0.5f, 0.75f, -0.001f)}});
+             std::istringstream in(out.str());
+             const strandFileContent read = readStrandFile(in);
+             std::string text = out.str() + "| read " + read.refusal + read.conversionError + " ";
+             for (const strandPolyline3& strand : read.strands)
+                 for (const ofVec3f& p : strand) text += bits(p.x) + bits(p.y) + bits(p.z);
+             return text;
+         },
+         "-7.397900 3.469200 3.989000\n"},
         {"panel settings, saved and loaded into a panel",
          [](const testsupport::scratchFolder& dir) {
              const std::string path = dir.file("settings.xml");
