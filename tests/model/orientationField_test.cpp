@@ -291,6 +291,24 @@ TEST(fuseViews, HeadSurfaceTakesTheNormalWithinTwoCells) {
     }
 }
 
+TEST(fuseViews, HeadSurfaceBlendsTheCornerNormalsByTheHitsBarycentricWeights) {
+    // The line straight up from the cell meets the triangle (-10, 10, -10), (40, 10, -10),
+    // (-10, 10, 90) at (0, 10, 0): u = 10 / 50 = 0.2, v = 10 / 100 = 0.1, so the corners weigh
+    // 0.7, 0.2 and 0.1. With the three axes as corner normals the cell takes (0.7, 0.2, 0.1)
+    // normalised.
+    fusionFixture f;
+    f.hair(0, 90.0f);
+    f.hair(7, 90.0f);
+    f.head.modelLoaded = true;
+    f.head.modelOrigin = ofVec3f(0, -100, 0);
+    f.head.corners = {ofVec3f(-10, 10, -10), ofVec3f(40, 10, -10), ofVec3f(-10, 10, 90)};
+    f.head.cornerNormals = {ofVec3f(1, 0, 0), ofVec3f(0, 1, 0), ofVec3f(0, 0, 1)};
+    const ofVec3f v = f.run();
+    EXPECT_NEAR(v.x, 0.952579f, 1e-6);
+    EXPECT_NEAR(v.y, 0.272166f, 1e-6);
+    EXPECT_NEAR(v.z, 0.136083f, 1e-6);
+}
+
 TEST(fuseViews, WithoutAHeadCellsNearTheCentreTakeTheRadialDirection) {
     for (float dist : {17.0f, 17.5f}) {
         SCOPED_TRACE(dist);
@@ -338,6 +356,41 @@ TEST(spread, OneCellAmongEqualDirections) {
     assignFilledDirections(g, t, 1);
     const ofVec3f r = g.at(2, 2, 2);
     EXPECT_NEAR(std::fabs(r.dot(v)), 1.0f, 1e-5);
+}
+
+TEST(spread, FillingAveragesOverTheDirectedNeighboursOnly) {
+    // Six non-empty neighbours: two along x, one along y and three hull cells without a
+    // direction. The mean is over the three directed ones: diag(2, 1, 0) / 3.
+    fieldGrid g = gridOf(5);
+    g.at(2, 2, 2) = kOne;
+    g.at(1, 2, 2) = ofVec3f(1, 0, 0);
+    g.at(3, 2, 2) = ofVec3f(-1, 0, 0);
+    g.at(2, 1, 2) = ofVec3f(0, 1, 0);
+    g.at(2, 3, 2) = kOne;
+    g.at(2, 2, 1) = kOne;
+    g.at(2, 2, 3) = kOne;
+    tensorGrid t;
+    initialTensors(g, t, 1);
+    EXPECT_EQ(fillHoles(g, t, 1), 2);
+    EXPECT_EQ(g.at(2, 2, 2), ofVec3f(0.5f, 0.5f, 0.5f));
+    const float expected[9] = {2.0f / 3, 0, 0, 0, 1.0f / 3, 0, 0, 0, 0};
+    for (int e = 0; e < 9; ++e) EXPECT_FLOAT_EQ(t.at(2, 2, 2)[e], expected[e]) << e;
+}
+
+TEST(spread, ExtensionWeighsAHullNeighbourByItsLength) {
+    // An empty cell between (0, 0, 1) and a (1, 1, 1) cell: T = e_z e_zT + J / sqrt(3), J the
+    // matrix of ones. Its largest eigenvector is (1, 1, z) with a z² - (1 - a) z - 2a = 0,
+    // a = 1 / sqrt(3): z = 1.826836, (0.432850, 0.432850, 0.790747) normalised. Taking the
+    // hull cell's tensor as J itself would give (0.5, 0.5, 0.7071).
+    fieldGrid g = gridOf(5);
+    g.at(2, 2, 1) = ofVec3f(0, 0, 1);
+    g.at(2, 2, 3) = kOne;
+    extendField(g, 1);
+    const ofVec3f v = g.at(2, 2, 2);
+    const float sign = v.z < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(sign * v.x, 0.432850f, 1e-6);
+    EXPECT_NEAR(sign * v.y, 0.432850f, 1e-6);
+    EXPECT_NEAR(sign * v.z, 0.790747f, 1e-6);
 }
 
 TEST(spread, UnreachedRegionEndsWithTheZeroTensorsDirection) {

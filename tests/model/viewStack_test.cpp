@@ -104,6 +104,8 @@ TEST(findConfidentPixel, RingRowColumnOrderTiesAndEarlyEnd) {
         {"251 in ring 1 ends before ring 2", {{9, 21, 251}, {8, 18, 255}}, {9, 21}},
         {"250 does not end it", {{10, 20, 250}, {12, 18, 252}}, {12, 18}},
         {"below 200 never counts", {{10, 20, 199}}, {10, 20}},
+        {"200 itself counts", {{11, 21, 200}}, {11, 21}},
+        {"200 in ring 2 counts beside 199 in ring 1", {{9, 19, 199}, {12, 22, 200}}, {12, 22}},
     };
     for (const tableCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +142,32 @@ TEST(orientationAt, LowConfidenceWindowPrintsOnceAndAveragesAll) {
     EXPECT_EQ(log.str(), "find vec problem at : 12.5, 7.25 - view :0\n");
     EXPECT_NEAR(d.x, 1.0f, 1e-6);
     EXPECT_NEAR(d.y, 0.0f, 1e-6);
+}
+
+TEST(orientationAt, ConfidenceOfExactly25PassesTheThreshold) {
+    // Pixels of confidence 25 are level, those of 24 vertical: only the 25s are averaged, with
+    // no message. Were 25 left out, the window would fall back to all pixels and print.
+    struct tableCase {
+        int confident;  // the confidence of the level pixels
+        bool printed;
+    };
+    const tableCase cases[] = {{25, false}, {24, true}};
+    for (const tableCase& c : cases) {
+        SCOPED_TRACE(c.confident);
+        viewBuffers b(30, 30);
+        b.fillView(0, 90.0f, 24);
+        for (int x = 10; x <= 16; ++x) b.set(x, 12, 0, 0.0f, c.confident);
+        std::ostringstream log;
+        const ofVec2f d = b.stack().orientationAt(13.5f, 12.5f, 0, &log);
+        EXPECT_EQ(!log.str().empty(), c.printed);
+        if (!c.printed) {
+            EXPECT_EQ(d, ofVec2f(1, 0));
+        } else {
+            // 7 level pixels of weight 24² and 42 vertical ones of weight 24².
+            EXPECT_NEAR(d.x, 7 / std::sqrt(7.0f * 7 + 42 * 42), 1e-6);
+            EXPECT_NEAR(d.y, 42 / std::sqrt(7.0f * 7 + 42 * 42), 1e-6);
+        }
+    }
 }
 
 TEST(orientationAt, ZeroConfidenceGivesZeroAndCornersUseTheInImagePart) {

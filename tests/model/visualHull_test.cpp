@@ -45,6 +45,54 @@ TEST(isInsideSilhouette, HairOutsideTheMarginDoesNotCount) {
     EXPECT_FALSE(isInsideSilhouette(b.stack(), 7, 60, 0, 10));
 }
 
+TEST(isInsideSilhouette, MarginOfEachScanDirectionOnAViewWiderOrTallerThanHigh) {
+    // The pixel and everything from it to the image edge in one direction hold no orientation,
+    // except one pixel `offset` steps out; hair everywhere else. Rows are checked against the
+    // height, columns against the width, so views that are not square tell the two apart.
+    enum scan { up, down, left, right };
+    struct tableCase {
+        const char* what;
+        int W, H;
+        scan direction;
+        int offset;  // of the only hair pixel along the scan, from the pixel itself
+        bool expected;
+    };
+    // The pixel lies 9 steps inside the image edge it scans toward: offset 4 is the last
+    // pixel inside the 5-pixel margin, offset 5 the first outside it.
+    const tableCase cases[] = {
+        {"up, wide view, last row in", 64, 40, up, 4, true},
+        {"up, wide view, first row out", 64, 40, up, 5, false},
+        {"up, tall view, last row in", 40, 64, up, 4, true},
+        {"up, tall view, first row out", 40, 64, up, 5, false},
+        {"down, wide view, last row in", 64, 40, down, 4, true},
+        {"down, wide view, first row out", 64, 40, down, 5, false},
+        {"down, tall view, last row in", 40, 64, down, 4, true},
+        {"down, tall view, first row out", 40, 64, down, 5, false},
+        {"left, wide view, last column in", 64, 40, left, 4, true},
+        {"left, wide view, first column out", 64, 40, left, 5, false},
+        {"left, tall view, last column in", 40, 64, left, 4, true},
+        {"left, tall view, first column out", 40, 64, left, 5, false},
+        {"right, wide view, last column in", 64, 40, right, 4, true},
+        {"right, wide view, first column out", 64, 40, right, 5, false},
+        {"right, tall view, last column in", 40, 64, right, 4, true},
+        {"right, tall view, first column out", 40, 64, right, 5, false},
+    };
+    for (const tableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int dx = c.direction == left ? -1 : c.direction == right ? 1 : 0;
+        const int dy = c.direction == up ? -1 : c.direction == down ? 1 : 0;
+        // 9 steps from the edge along the scan, the middle of the image across it.
+        const int x = dx < 0 ? 9 : dx > 0 ? c.W - 10 : c.W / 2;
+        const int y = dy < 0 ? 9 : dy > 0 ? c.H - 10 : c.H / 2;
+        viewBuffers b(c.W, c.H);
+        b.fillView(3, 10.0f, 100);
+        for (int o = 0; x + o * dx >= 0 && x + o * dx < c.W && y + o * dy >= 0 && y + o * dy < c.H; ++o)
+            b.set(x + o * dx, y + o * dy, 3, -1000.0f, 0);
+        b.set(x + c.offset * dx, y + c.offset * dy, 3, 10.0f, 100);
+        EXPECT_EQ(isInsideSilhouette(b.stack(), x, y, 3, 10), c.expected);
+    }
+}
+
 // All eight views full of hair; the head centre at `distance` from p in the direction that
 // makes the views whose turn brings it behind p vote.
 viewBuffers fullViews(int W, int H) {
@@ -104,6 +152,32 @@ TEST(hullVotes, MarginOfFivePixels) {
         viewBuffers front(200, 200);
         front.fillView(0, 10.0f, 100);
         EXPECT_EQ(votes + hullVotes(front.stack(), p, centre), c.expected);
+    }
+}
+
+TEST(hullVotes, MarginOfFivePixelsOnBothAxesOfViewsThatAreNotSquare) {
+    // Hair in the front view only, the head centre far behind p for it: one vote exactly when
+    // the pixel (W div 2 + x, H div 2 - y) lies inside the margin, x against the width and y
+    // against the height.
+    struct tableCase {
+        int W, H;
+        float x, y;
+        int expected;
+    };
+    const tableCase cases[] = {
+        // Columns: 4.9 and W - 5 are out, 5 and W - 5.1 in.
+        {120, 200, -55.1f, 0, 0}, {120, 200, -55.0f, 0, 1}, {120, 200, 54.9f, 0, 1}, {120, 200, 55.0f, 0, 0},
+        {200, 120, -95.1f, 0, 0}, {200, 120, -95.0f, 0, 1}, {200, 120, 94.9f, 0, 1}, {200, 120, 95.0f, 0, 0},
+        // Rows: the same against the height.
+        {120, 200, 0, 95.1f, 0},  {120, 200, 0, 95.0f, 1},  {120, 200, 0, -94.9f, 1}, {120, 200, 0, -95.0f, 0},
+        {200, 120, 0, 55.1f, 0},  {200, 120, 0, 55.0f, 1},  {200, 120, 0, -54.9f, 1}, {200, 120, 0, -55.0f, 0},
+    };
+    for (const tableCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " at " << c.x << ", " << c.y);
+        viewBuffers b(c.W, c.H);
+        b.fillView(0, 10.0f, 100);
+        const ofVec3f p(c.x, c.y, 0);
+        EXPECT_EQ(hullVotes(b.stack(), p, p - ofVec3f(0, 0, 300)), c.expected);
     }
 }
 
