@@ -53,6 +53,16 @@ TEST(ColliderFile, CompleteFilesReadEverySphereLinkAndFlag) {
          false,  // the last "scaled" line wins
          {"vxs = -0.5 vys = 40 vzs = 7", "bool Strand = 1", "vxs = 0 vys = 0 vzs = 0.125", "bool Strand = 0"}},
         {"empty file", "", {}, {}, {}, false, false, {}},
+        // Every line ended "\r\n": the keywords must still be known for what they are, or
+        // "list" would be read as a radius and "scaled" as a sphere.
+        {"carriage returns on keyword lines",
+         "pos\r\n3\r\n1 2 3\r\nnext\r\nscaled\r\n1\r\nlist\r\n0 0\r\npos\r\n4\r\n5 6 7\r\nend\r\n",
+         {3, 4},
+         {{1, 2, 3}, {5, 6, 7}},
+         {{0, 0}},
+         true,
+         true,
+         {"vxs = 1 vys = 2 vzs = 3", "bool Strand = 1", "vxs = 5 vys = 6 vzs = 7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
