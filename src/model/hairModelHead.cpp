@@ -99,6 +99,9 @@ void hairModel::loadHeadModel() {
         case objReadStatus::indexOutOfRange:
             refuse(objFile(modelSex), "a face of its first object names a vertex, texture or normal that does not exist");
             return;
+        case objReadStatus::unusableNumber:
+            refuse(objFile(modelSex), read.refusal);
+            return;
     }
     const objSubsetData& d = read.data;
 
@@ -158,7 +161,10 @@ void hairModel::loadColliders() {
     }
     for (const auto& link : r.links) colliderLinks.push_back({link[0], link[1]});
     if (r.scaledSeen) scaledStrands = r.scaled;
-    if (!r.complete) return;
+    if (!r.complete) {
+        std::cout << r.refusal << std::endl;
+        return;
+    }
     collidersLoaded = true;
     std::cout << "Load Sphere Collider Successful" << std::endl;
 }
