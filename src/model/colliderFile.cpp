@@ -1,90 +1,114 @@
 #include "colliderFile.h"
 
-#include <sstream>
-#include <stdexcept>
+#include "textNumbers.h"
 
 namespace {
 
+using textnumbers::readError;
+
 // The stream's default float form, as the other console lines print numbers.
 std::string text(float v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    std::string s;
+    textnumbers::appendDefault(s, v);
+    return s;
 }
 
-// Reads the next float or integer from `line` at `pos` and moves `pos` past it.
-float nextFloat(const std::string& line, std::size_t& pos) {
-    std::size_t used = 0;
-    float v = std::stof(line.substr(pos), &used);
-    pos += used;
-    return v;
-}
-int nextInt(const std::string& line, std::size_t& pos) {
-    std::size_t used = 0;
-    int v = std::stoi(line.substr(pos), &used);
-    pos += used;
-    return v;
-}
-
-bool nextLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
-        line.clear();
-        return false;
+// The file's lines with their numbers, for the reasons a file is refused.
+class lineSource {
+public:
+    explicit lineSource(std::istream& in) : in(in) {}
+    // False at the end of the file, with `line` empty.
+    bool next(std::string& line) {
+        if (!textnumbers::nextLine(in, line)) {
+            line.clear();
+            ended = true;
+            return false;
+        }
+        ++number;
+        return true;
     }
-    // Files written on another system keep their carriage returns.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
+    std::size_t lineNumber() const { return number; }
+    bool atEnd() const { return ended; }
+
+private:
+    std::istream& in;
+    std::size_t number = 0;
+    bool ended = false;
+};
 
 }  // namespace
 
 colliderFileResult readColliderFile(std::istream& in) {
     colliderFileResult r;
+    lineSource source(in);
     bool sphereMode = true;
     std::string line;
-    // Which conversion is running, for its message when it fails.
-    const char* conversion = "stof";
-    try {
-        while (nextLine(in, line)) {
-            if (line == "pos") {
-                sphereMode = true;
-            } else if (line == "list") {
-                sphereMode = false;
-            } else if (line == "scaled") {
-                nextLine(in, line);  // at the end of the file the empty line fails to convert
-                std::size_t pos = 0;
-                conversion = "stoi";
-                r.scaled = nextInt(line, pos) != 0;
-                r.scaledSeen = true;
-                r.lines.push_back(std::string("bool Strand = ") + (r.scaled ? "1" : "0"));
-            } else if (line == "next" || line == "end") {
-                continue;
-            } else if (sphereMode) {
-                std::size_t pos = 0;
-                conversion = "stof";
-                float radius = nextFloat(line, pos);
-                nextLine(in, line);
-                pos = 0;
-                float x = nextFloat(line, pos);
-                float y = nextFloat(line, pos);
-                float z = nextFloat(line, pos);
-                r.lines.push_back("vxs = " + text(x) + " vys = " + text(y) + " vzs = " + text(z));
-                r.radii.push_back(radius);
-                r.centres.push_back({x, y, z});
-            } else {
-                std::size_t pos = 0;
-                conversion = "stoi";
-                int a = nextInt(line, pos);
-                int b = nextInt(line, pos);
-                r.links.push_back({a, b});
+
+    // A line that lacks the numbers it needs ends the reading with the conversion's message.
+    auto failed = [&](readError e, bool integer) {
+        r.complete = false;
+        const std::string n = std::to_string(source.lineNumber());
+        r.refusal = (source.atEnd() ? "the file ends after line " + n + ", where a line of numbers must follow"
+                                    : "line " + n + " does not hold the numbers it needs") +
+                    " (" + textnumbers::message(e, integer) + ")";
+    };
+    auto readInts = [&](int* v, int n) {
+        std::size_t at = 0;
+        for (int a = 0; a < n; ++a) {
+            const readError e = textnumbers::readInt(line, at, v[a]);
+            if (e != readError::none) {
+                failed(e, true);
+                return false;
             }
         }
-    } catch (const std::invalid_argument&) {
-        r.complete = false;
-        r.lines.push_back(std::string("invalid ") + conversion + " argument");
-    } catch (const std::out_of_range&) {
-        r.complete = false;
-        r.lines.push_back(std::string(conversion) + " argument out of range");
+        return true;
+    };
+    auto readFloats = [&](float* v, int n) {
+        std::size_t at = 0;
+        for (int a = 0; a < n; ++a) {
+            const readError e = textnumbers::readFloat(line, at, v[a]);
+            if (e != readError::none) {
+                failed(e, false);
+                return false;
+            }
+        }
+        r.refusal = textnumbers::unusableValues(v, n, colliderMaxValue, source.lineNumber());
+        return r.refusal.empty();
+    };
+
+    while (source.next(line)) {
+        if (line == "pos") {
+            sphereMode = true;
+        } else if (line == "list") {
+            sphereMode = false;
+        } else if (line == "scaled") {
+            source.next(line);  // at the end of the file the empty line fails to convert
+            int value = 0;
+            if (!readInts(&value, 1)) break;
+            r.scaled = value != 0;
+            r.scaledSeen = true;
+            r.lines.push_back(std::string("bool Strand = ") + (r.scaled ? "1" : "0"));
+        } else if (line == "next" || line == "end") {
+            continue;
+        } else if (sphereMode) {
+            float radius = 0;
+            if (!readFloats(&radius, 1)) break;
+            if (radius < 0) {
+                r.refusal = "line " + std::to_string(source.lineNumber()) + " holds a negative radius";
+                break;
+            }
+            source.next(line);
+            float c[3];
+            if (!readFloats(c, 3)) break;
+            r.lines.push_back("vxs = " + text(c[0]) + " vys = " + text(c[1]) + " vzs = " + text(c[2]));
+            r.radii.push_back(radius);
+            r.centres.push_back({c[0], c[1], c[2]});
+        } else {
+            int ab[2];
+            if (!readInts(ab, 2)) break;
+            r.links.push_back({ab[0], ab[1]});
+        }
     }
+    if (r.refusal.empty() && r.radii.empty()) r.refusal = "it holds no sphere";
     return r;
 }

@@ -5,15 +5,21 @@
 // line as an integer flag; "next" and "end" are ignored. In sphere mode any other line is a
 // radius followed by a line "x y z" with the centre; in link mode a line "a b" is one link.
 // Each number is read from the start of what is left of its line, leading white space
-// skipped; text after a line's last number is ignored. Pure: the console lines the reading
-// produces come back in order for the caller to print.
+// skipped; text after a line's last number is ignored. A line ending "\r\n" reads as if it
+// ended "\n". Numbers always use a point, whatever the process's locale. Pure: the console
+// lines the reading produces come back in order for the caller to print.
 
 #include <array>
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
 
 #include "modelTypes.h"
+
+// Largest magnitude a radius or a centre coordinate may have. A head's spheres measure tens of
+// model units; values far beyond that cannot be placed or drawn.
+constexpr float colliderMaxValue = 1.0e6f;
 
 struct colliderFileResult {
     std::vector<float> radii;
@@ -21,12 +27,16 @@ struct colliderFileResult {
     std::vector<std::array<int, 2>> links;
     bool scaledSeen = false;  // a "scaled" line was read
     bool scaled = false;      // the value of the last one
-    // False when a line lacked the numbers it needs: the reading ended there, with the
-    // spheres and links read before it kept.
+    // False when a line lacked the numbers it needs: the reading ended there.
     bool complete = true;
-    // Console lines in order: one per sphere ("vxs = ..."), per "scaled" line, and the
-    // conversion's message when the reading ended early.
+    // Console lines in order: one per sphere ("vxs = ..."), one per "scaled" line.
     std::vector<std::string> lines;
+    // Why the file cannot be taken as a whole, naming the line, or "" when it can: a line
+    // that lacked its numbers (with the conversion's message, "invalid stof argument" ...), a
+    // number that is not finite or beyond colliderMaxValue, a negative radius, or a file that
+    // holds no sphere. The reading ends at the first such line; what was read before it is
+    // kept in the lists, for the caller to drop.
+    std::string refusal;
 };
 
 colliderFileResult readColliderFile(std::istream& in);

@@ -46,10 +46,14 @@ public:
     void handleKey(int key);
 
     // Head model, colliders and placement (hairModelHead.cpp).
-    // Loads the head model of modelSex with its colliders and places it. A model that
-    // cannot be used whole (fewer than two meshes, a first object the own reader refuses or
-    // cannot open) is not taken: the previous model stays, with one line saying why.
-    void loadHeadModel();
+    // Loads the head model of modelSex with its colliders and places it; true when it was
+    // taken. A model that cannot be used whole (fewer than two meshes, a first object the own
+    // reader refuses or cannot open, numbers that are not finite or out of range, a collider
+    // file that is there but cannot be read whole, a file that is not a regular file) is not
+    // taken: the previous model, its colliders and modelLoaded stay, with one line saying why.
+    // A missing collider file leaves the new model without colliders.
+    bool loadHeadModel();
+    // The colliders of modelSex alone, all or nothing as in loadHeadModel.
     void loadColliders();
     void modelScaleChanged(float& value);
     void updateMeshes(ofVec3f& value);

@@ -1,12 +1,16 @@
 // Loading the head model and its colliders, and placing it: the adapter over the OBJ subset
 // reader, the collider file reader and the placement engine.
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "colliderFile.h"
 #include "hairModel.h"
 #include "objSubsetReader.h"
 #include "placement.h"
+#include "textNumbers.h"
 
 namespace {
 
@@ -48,17 +52,99 @@ void refuse(const char* file, const std::string& why) {
     std::cout << "Head model \"" << file << "\" refused: " << why << "; the previous model stays" << std::endl;
 }
 
+enum class fileKind { missing, regular, other };
+
+// Opening a FIFO waits for a writer and reading a device such as /dev/zero never ends: only a
+// regular file, or a link to one, is read. What cannot be looked at counts as missing: the
+// open fails on it as on a missing file.
+fileKind kindOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::regular) return fileKind::regular;
+    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) return fileKind::missing;
+    return fileKind::other;
+}
+
+const char* const notRegular = "it is not a regular file";
+
+// Why the vertices of a loader's mesh cannot be placed, or "".
+std::string unusableVertices(const ofMesh& mesh, int index) {
+    for (const ofVec3f& v : mesh.getVertices()) {
+        const float xyz[3] = {v.x, v.y, v.z};
+        for (float c : xyz)
+            if (!std::isfinite(c) || std::fabs(c) > objMaxCoordinate) {
+                std::string why = "the model loader's mesh " + std::to_string(index) +
+                                  " holds a vertex that is not finite or beyond ";
+                textnumbers::appendDefault(why, objMaxCoordinate);
+                return why;
+            }
+    }
+    return "";
+}
+
+enum class colliderRead { taken, missing, refused };
+
+// Reads the collider file in full and prints the reading's lines; a refused file gets one
+// line that says why, ending with `kept` (what stays in its place).
+colliderRead readColliders(const char* file, colliderFileResult& r, const char* kept) {
+    const fileKind kind = kindOf(file);
+    std::ifstream in;
+    if (kind == fileKind::regular) in.open(file);
+    if (kind == fileKind::missing || (kind == fileKind::regular && !in)) {
+        std::cout << "Unable to open file" << std::endl;
+        return colliderRead::missing;
+    }
+    if (kind == fileKind::other) {
+        std::cout << "Collider file \"" << file << "\" refused: " << notRegular << "; " << kept << std::endl;
+        return colliderRead::refused;
+    }
+    std::cout << "Open file Successful" << std::endl;
+    r = readColliderFile(in);
+    for (const std::string& line : r.lines) std::cout << line << std::endl;
+    if (!r.refusal.empty()) {
+        std::cout << "Collider file \"" << file << "\" refused: " << r.refusal << "; " << kept << std::endl;
+        return colliderRead::refused;
+    }
+    return colliderRead::taken;
+}
+
+// Replaces the model's colliders with those read (none when the file was missing).
+void takeColliders(hairModel& m, colliderRead how, const colliderFileResult& r) {
+    m.colliders.clear();
+    m.colliderCenters.clear();
+    m.colliderRadii.clear();
+    m.colliderLinks.clear();
+    m.collidersLoaded = how == colliderRead::taken;
+    if (how != colliderRead::taken) return;
+    for (std::size_t i = 0; i < r.radii.size(); ++i) {
+        m.colliderRadii.push_back(r.radii[i]);
+        m.colliderCenters.push_back(toVec(r.centres[i]));
+        ofSpherePrimitive sphere;
+        sphere.setRadius(r.radii[i]);
+        sphere.setPosition(m.colliderCenters.back());
+        m.colliders.push_back(sphere);
+    }
+    for (const auto& link : r.links) m.colliderLinks.push_back({link[0], link[1]});
+    if (r.scaledSeen) m.scaledStrands = r.scaled;
+    std::cout << "Load Sphere Collider Successful" << std::endl;
+}
+
 }  // namespace
 
-void hairModel::loadHeadModel() {
-    // A model is checked in full before it replaces anything, so that a refused file leaves
-    // the meshes, the growth lists, their normals and the base copies of one model together.
+bool hairModel::loadHeadModel() {
+    // A model is checked in full, its colliders included, before it replaces anything, so that
+    // a refused file leaves the meshes, the growth lists, their normals, the base copies and the
+    // colliders of one model together, and modelLoaded set only when a model is there.
+    if (kindOf(ofToDataPath(loaderFile(modelSex))) == fileKind::other) {
+        refuse(loaderFile(modelSex), notRegular);
+        return false;
+    }
     ofxAssimpModelLoader loader;
     loader.loadModel(loaderFile(modelSex), false);
     if (loader.getMeshCount() < 2) {
         refuse(loaderFile(modelSex), "the model loader gave " + std::to_string(loader.getMeshCount()) +
                                          " meshes, the head needs two (scalp and head)");
-        return;
+        return false;
     }
     const ofMesh mesh0 = loader.getMesh(0);
     const ofMesh mesh1 = loader.getMesh(1);
@@ -76,15 +162,20 @@ void hairModel::loadHeadModel() {
     printMatrixBlocks(loader.getMeshTransform(1), " Mesh");
 
     ofEnableSeparateSpecularLight();
-    modelLoaded = true;
     std::cout << "load model success" << std::endl;
 
     objReadResult read;
     {
-        std::ifstream in(objFile(modelSex));
-        if (!in) {
+        const fileKind kind = kindOf(objFile(modelSex));
+        if (kind == fileKind::other) {
+            refuse(objFile(modelSex), notRegular);
+            return false;
+        }
+        std::ifstream in;
+        if (kind == fileKind::regular) in.open(objFile(modelSex));
+        if (!in.is_open()) {
             std::cout << "Impossible to open the file !" << std::endl;
-            return;
+            return false;
         }
         read = readObjSubset(in);
     }
@@ -92,20 +183,25 @@ void hairModel::loadHeadModel() {
         case objReadStatus::complete: break;
         case objReadStatus::unreadableFace:
             std::cout << "File can't be read by our simple parser : ( Try exporting with other options" << std::endl;
-            return;
+            return false;
         case objReadStatus::wordTooLong:
             refuse(objFile(modelSex), "it holds a word longer than " + std::to_string(objMaxWordLength) + " characters");
-            return;
+            return false;
         case objReadStatus::indexOutOfRange:
             refuse(objFile(modelSex), "a face of its first object names a vertex, texture or normal that does not exist");
-            return;
+            return false;
+        case objReadStatus::unusableNumber:
+            refuse(objFile(modelSex), read.refusal);
+            return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string why = unusableVertices(i == 0 ? mesh0 : mesh1, i);
+        if (!why.empty()) {
+            refuse(loaderFile(modelSex), why);
+            return false;
+        }
     }
     const objSubsetData& d = read.data;
-
-    headModel = loader;
-    headMesh = mesh1;
-    objVertices = toVecs(d.vertices);
-    objFaceIndices = d.vertexIndices;
     std::cout << "*** size of temp_vertices = " << d.vertices.size() << std::endl;
     std::cout << "*** size of temp_uvs = " << d.uvs.size() << std::endl;
     std::cout << "*** size of temp_normals = " << d.normals.size() << std::endl;
@@ -121,46 +217,35 @@ void hairModel::loadHeadModel() {
         growth.addNormal(toVec(g.normals[i]));
     }
     std::cout << "*** size of growthMesh = " << growth.getNumVertices() << std::endl;
-    growthMesh = std::move(growth);
     std::cout << " process normal of each vertex " << std::endl;
-    vertexNormals = toVecs(g.vertexNormals);
-    std::cout << "*** size of each vertex normal = " << vertexNormals.size() << std::endl;
+    std::cout << "*** size of each vertex normal = " << g.vertexNormals.size() << std::endl;
 
-    loadColliders();
+    colliderFileResult colliderData;
+    const colliderRead colliderHow =
+        readColliders(colliderFileName(modelSex), colliderData, "the previous model and its colliders stay");
+    if (colliderHow == colliderRead::refused) return false;
+
+    headModel = loader;
+    headMesh = mesh1;
+    objVertices = toVecs(d.vertices);
+    objFaceIndices = d.vertexIndices;
+    growthMesh = std::move(growth);
+    vertexNormals = toVecs(g.vertexNormals);
+    modelLoaded = true;
+    takeColliders(*this, colliderHow, colliderData);
 
     const ofVec3f c0 = mesh0.getCentroid();
     headMesh1Base = modelSpaceCopy(mesh1, c0, headModel.getMeshTransform(1).getRotate());
     headMesh0Base = modelSpaceCopy(mesh0, c0, headModel.getMeshTransform(0).getRotate());
     ofVec3f position = modelPosition.get();
     updateMeshes(position);
+    return true;
 }
 
 void hairModel::loadColliders() {
-    colliders.clear();
-    colliderCenters.clear();
-    colliderRadii.clear();
-    colliderLinks.clear();
-    std::ifstream in(colliderFileName(modelSex));
-    if (!in) {
-        std::cout << "Unable to open file" << std::endl;
-        return;
-    }
-    std::cout << "Open file Successful" << std::endl;
-    const colliderFileResult r = readColliderFile(in);
-    for (const std::string& line : r.lines) std::cout << line << std::endl;
-    for (std::size_t i = 0; i < r.radii.size(); ++i) {
-        colliderRadii.push_back(r.radii[i]);
-        colliderCenters.push_back(toVec(r.centres[i]));
-        ofSpherePrimitive sphere;
-        sphere.setRadius(r.radii[i]);
-        sphere.setPosition(colliderCenters.back());
-        colliders.push_back(sphere);
-    }
-    for (const auto& link : r.links) colliderLinks.push_back({link[0], link[1]});
-    if (r.scaledSeen) scaledStrands = r.scaled;
-    if (!r.complete) return;
-    collidersLoaded = true;
-    std::cout << "Load Sphere Collider Successful" << std::endl;
+    colliderFileResult r;
+    const colliderRead how = readColliders(colliderFileName(modelSex), r, "the previous colliders stay");
+    if (how != colliderRead::refused) takeColliders(*this, how, r);
 }
 
 placementParams hairModel::currentPlacement() const {

@@ -89,16 +89,27 @@ void hairModel::resetTargetVertices(int value) {
     targetVerticesSlider.setPosition(position.x, position.y);
 }
 
+namespace {
+
+// The sex selects the head, its colliders, the landmark template and the hair-asset template
+// alike, so a head that is refused must not leave the other sex selected over the kept one.
+bool loadHeadOfSex(hairModel& model, int sex) {
+    const int kept = model.modelSex;
+    model.modelSex = sex;
+    if (model.loadHeadModel()) return true;
+    model.modelSex = kept;
+    return false;
+}
+
+}  // namespace
+
+// "Target Vertices" goes with the sex too: set up again only when the head was taken.
 void hairModel::maleModelPressed() {
-    modelSex = 0;
-    resetTargetVertices(8);
-    loadHeadModel();
+    if (loadHeadOfSex(*this, 0)) resetTargetVertices(8);
 }
 
 void hairModel::femaleModelPressed() {
-    modelSex = 1;
-    resetTargetVertices(10);
-    loadHeadModel();
+    if (loadHeadOfSex(*this, 1)) resetTargetVertices(10);
 }
 
 void hairModel::allProcessPressed() {

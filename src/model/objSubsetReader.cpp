@@ -1,13 +1,14 @@
 #include "objSubsetReader.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
+#include "textNumbers.h"
+
 namespace {
+
+using textnumbers::readError;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -30,29 +31,21 @@ public:
         while (pos < s.size() && !isSpace(s[pos])) ++pos;
         return s.substr(start, pos - start);
     }
-    // A decimal number after optional white space: sign, digits, fraction, exponent. Nothing
-    // is consumed when no number starts here.
-    bool number(float& out) {
+    // A number after optional white space, read as the C locale reads it whatever the
+    // process's locale: sign, digits, fraction, exponent (or an infinity or a NaN, which the
+    // reader refuses). Nothing is consumed when no number starts here. False with `range` set
+    // when the number lies outside the float range.
+    bool number(float& out, bool& range) {
         skipSpace();
-        std::size_t p = pos;
-        if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
-        std::size_t digits = 0;
-        while (p < s.size() && isDigit(s[p])) ++p, ++digits;
-        if (p < s.size() && s[p] == '.') {
-            ++p;
-            while (p < s.size() && isDigit(s[p])) ++p, ++digits;
-        }
-        if (digits == 0) return false;
-        if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
-            std::size_t e = p + 1;
-            if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-            if (e < s.size() && isDigit(s[e])) {
-                while (e < s.size() && isDigit(s[e])) ++e;
-                p = e;
-            }
-        }
-        out = std::strtof(s.substr(pos, p - pos).c_str(), nullptr);
-        pos = p;
+        std::size_t at = pos;
+        float v = 0;
+        const readError e = textnumbers::readFloat(s, at, v);
+        if (e == readError::outOfRange) range = true;
+        if (e != readError::none) return false;
+        // "names" or "info" after a "v" in a comment are words, not a NaN or an infinity.
+        if (!std::isfinite(v) && at < s.size() && !isSpace(s[at])) return false;
+        out = v;
+        pos = at;
         return true;
     }
     // An integer after optional white space; one that does not fit an int reads as 0, which
@@ -64,11 +57,14 @@ public:
         std::size_t first = p;
         while (p < s.size() && isDigit(s[p])) ++p;
         if (p == first) return false;
-        errno = 0;
-        long v = std::strtol(s.substr(pos, p - pos).c_str(), nullptr, 10);
-        out = (errno == ERANGE || v > INT_MAX || v < INT_MIN) ? 0 : int(v);
+        std::size_t at = pos;
+        if (textnumbers::readInt(s, at, out) != readError::none) out = 0;
         pos = p;
         return true;
+    }
+    // The line the cursor is on, counted from 1.
+    std::size_t lineNumber() const {
+        return 1 + std::size_t(std::count(s.begin(), s.begin() + std::ptrdiff_t(pos), '\n'));
     }
     bool literal(char c) {
         if (pos < s.size() && s[pos] == c) {
@@ -83,11 +79,20 @@ private:
     std::size_t pos = 0;
 };
 
-// Reads up to n numbers; the first that is missing ends the group, the rest stay 0.
-void numbers(wordCursor& cur, float* out, int n) {
+// Reads up to n numbers; the first that is missing ends the group, the rest stay 0. False,
+// with why in `refusal`, when a number cannot be used: outside the float range, not finite,
+// or beyond objMaxCoordinate.
+bool numbers(wordCursor& cur, float* out, int n, std::string& refusal) {
     for (int i = 0; i < n; ++i) out[i] = 0;
+    bool range = false;
     for (int i = 0; i < n; ++i)
-        if (!cur.number(out[i])) return;
+        if (!cur.number(out[i], range)) break;
+    if (range) {
+        refusal = "line " + std::to_string(cur.lineNumber()) + " holds a number outside the float range";
+        return false;
+    }
+    refusal = textnumbers::unusableValues(out, n, objMaxCoordinate, cur.lineNumber());
+    return refusal.empty();
 }
 
 bool corner(wordCursor& cur, int& v, int& t, int& n) {
@@ -124,17 +129,26 @@ objReadResult readObjSubset(const std::string& text) {
         }
         if (w == "v") {
             float p[3];
-            numbers(cur, p, 3);
+            if (!numbers(cur, p, 3, result.refusal)) {
+                result.status = objReadStatus::unusableNumber;
+                return result;
+            }
             if (uvSeen) break;  // the second object's first vertex
             d.vertices.push_back({p[0], p[1], p[2]});
         } else if (w == "vt") {
             float t[2];
-            numbers(cur, t, 2);
+            if (!numbers(cur, t, 2, result.refusal)) {
+                result.status = objReadStatus::unusableNumber;
+                return result;
+            }
             d.uvs.push_back({t[0], t[1]});
             uvSeen = true;
         } else if (w == "vn") {
             float n[3];
-            numbers(cur, n, 3);
+            if (!numbers(cur, n, 3, result.refusal)) {
+                result.status = objReadStatus::unusableNumber;
+                return result;
+            }
             d.normals.push_back({n[0], n[1], n[2]});
         } else if (w == "f") {
             int v[3], t[3], n[3];

@@ -4,8 +4,9 @@
 // Words are separated by white space. "v" is followed by three numbers, "vt" by two, "vn" by
 // three (missing numbers count as 0), "f" by three corners position/texture/normal; every
 // other word is skipped on its own, so a keyword inside a comment still acts. The first "v"
-// after a "vt" ends the reading: that is where the second object begins. Pure: no console,
-// no toolkit; the caller prints what the result says.
+// after a "vt" ends the reading: that is where the second object begins. Numbers always use
+// a point, whatever the process's locale. Pure: no console, no toolkit; the caller prints what
+// the result says.
 
 #include <cstddef>
 #include <istream>
@@ -16,12 +17,16 @@
 
 // Longest word the reader accepts; a longer one refuses the file.
 constexpr std::size_t objMaxWordLength = 127;
+// Largest magnitude of a number after "v", "vt" or "vn". A head measures tens of model units;
+// far beyond that its face normals overflow and it cannot be placed or drawn.
+constexpr float objMaxCoordinate = 1.0e6f;
 
 enum class objReadStatus {
     complete,        // the first object was read and every index lies within its list
     unreadableFace,  // an "f" whose nine integers could not all be read
     wordTooLong,     // a word of more than objMaxWordLength characters
-    indexOutOfRange  // a face index outside 1..size of its list
+    indexOutOfRange, // a face index outside 1..size of its list
+    unusableNumber   // a number outside the float range, not finite, or beyond objMaxCoordinate
 };
 
 struct objSubsetData {
@@ -36,6 +41,8 @@ struct objReadResult {
     objReadStatus status = objReadStatus::complete;
     // What was read up to the end or up to the failure.
     objSubsetData data;
+    // unusableNumber: why, naming the line ("line 3 holds a number that is not finite").
+    std::string refusal;
 };
 
 objReadResult readObjSubset(std::istream& in);

@@ -1,5 +1,5 @@
-// The collision-sphere file: modes, the scaled flag, the console lines, and the lines that
-// end the reading early.
+// The collision-sphere file: modes, the scaled flag, the console lines, the lines that end
+// the reading early, and the files that cannot be taken whole.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -52,12 +52,22 @@ TEST(ColliderFile, CompleteFilesReadEverySphereLinkAndFlag) {
          true,
          false,  // the last "scaled" line wins
          {"vxs = -0.5 vys = 40 vzs = 7", "bool Strand = 1", "vxs = 0 vys = 0 vzs = 0.125", "bool Strand = 0"}},
-        {"empty file", "", {}, {}, {}, false, false, {}},
+        // Every line ended "\r\n": the keywords must still be known for what they are, or
+        // "list" would be read as a radius and "scaled" as a sphere.
+        {"carriage returns on keyword lines",
+         "pos\r\n3\r\n1 2 3\r\nnext\r\nscaled\r\n1\r\nlist\r\n0 0\r\npos\r\n4\r\n5 6 7\r\nend\r\n",
+         {3, 4},
+         {{1, 2, 3}, {5, 6, 7}},
+         {{0, 0}},
+         true,
+         true,
+         {"vxs = 1 vys = 2 vzs = 3", "bool Strand = 1", "vxs = 5 vys = 6 vzs = 7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const colliderFileResult r = read(c.text);
         EXPECT_TRUE(r.complete);
+        EXPECT_EQ(r.refusal, "");
         EXPECT_EQ(r.radii, c.radii);
         std::vector<std::array<float, 3>> centres;
         for (const point3& p : r.centres) centres.push_back({p.x, p.y, p.z});
@@ -69,35 +79,106 @@ TEST(ColliderFile, CompleteFilesReadEverySphereLinkAndFlag) {
     }
 }
 
-TEST(ColliderFile, MalformedLinesEndTheReadingAndKeepWhatCameBefore) {
-    const std::string good = "pos\n2\n1 1 1\n";
+TEST(ColliderFile, MalformedLinesEndTheReadingAndSayWhere) {
+    const std::string good = "pos\n2\n1 1 1\n";  // lines 1 to 3
     struct Case {
         const char* name;
         std::string tail;
-        const char* message;
+        const char* refusal;
         std::size_t spheres, links;
     } cases[] = {
-        {"empty line in sphere mode", "\n3\n0 0 0\n", "invalid stof argument", 1, 0},
-        {"text line in sphere mode", "sphere two\n0 0 0\n", "invalid stof argument", 1, 0},
-        {"centre with two numbers", "3\n1 2\n", "invalid stof argument", 1, 0},
-        {"radius at the end of the file", "3\n", "invalid stof argument", 1, 0},
-        {"radius without a line end at the end", "3", "invalid stof argument", 1, 0},
-        {"radius out of the float range", "1e999\n0 0 0\n", "stof argument out of range", 1, 0},
-        {"scaled at the end of the file", "scaled\n", "invalid stoi argument", 1, 0},
-        {"scaled with text", "scaled\nyes\n", "invalid stoi argument", 1, 0},
-        {"empty line in link mode", "list\n0 1\n\n", "invalid stoi argument", 1, 1},
-        {"link with one number", "list\n7\n", "invalid stoi argument", 1, 0},
-        {"link out of the int range", "list\n99999999999 1\n", "stoi argument out of range", 1, 0},
+        {"empty line in sphere mode", "\n3\n0 0 0\n",
+         "line 4 does not hold the numbers it needs (invalid stof argument)", 1, 0},
+        {"text line in sphere mode", "sphere two\n0 0 0\n",
+         "line 4 does not hold the numbers it needs (invalid stof argument)", 1, 0},
+        {"centre with two numbers", "3\n1 2\n", "line 5 does not hold the numbers it needs (invalid stof argument)",
+         1, 0},
+        {"keyword where the centre should be", "3\n", "line 5 does not hold the numbers it needs (invalid stof argument)",
+         1, 0},
+        {"radius running into the next keyword", "3",  // "3pos": radius 3, then the centre line "5"
+         "line 5 does not hold the numbers it needs (invalid stof argument)", 1, 0},
+        {"radius out of the float range", "1e999\n0 0 0\n",
+         "line 4 does not hold the numbers it needs (stof argument out of range)", 1, 0},
+        {"scaled followed by a keyword", "scaled\n",
+         "line 5 does not hold the numbers it needs (invalid stoi argument)", 1, 0},
+        {"scaled with text", "scaled\nyes\n", "line 5 does not hold the numbers it needs (invalid stoi argument)", 1,
+         0},
+        {"empty line in link mode", "list\n0 1\n\n", "line 6 does not hold the numbers it needs (invalid stoi argument)",
+         1, 1},
+        {"link with one number", "list\n7\n", "line 5 does not hold the numbers it needs (invalid stoi argument)", 1, 0},
+        {"link out of the int range", "list\n99999999999 1\n",
+         "line 5 does not hold the numbers it needs (stoi argument out of range)", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         colliderFileResult r = read(good + c.tail + "pos\n5\n5 5 5\n");
         EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.refusal, c.refusal);
+        // The reading ended there: what came before is in the lists, nothing after it.
         EXPECT_EQ(r.radii.size(), c.spheres);
         EXPECT_EQ(r.centres.size(), c.spheres);
         EXPECT_EQ(r.links.size(), c.links);
         ASSERT_FALSE(r.lines.empty());
-        EXPECT_EQ(r.lines.back(), c.message);
         EXPECT_EQ(r.lines.front(), "vxs = 1 vys = 1 vzs = 1");
+        EXPECT_EQ(r.lines.size(), 1u);
     }
+}
+
+TEST(ColliderFile, FilesThatEndWhereNumbersMustFollow) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"radius at the end of the file", "pos\n2\n1 1 1\n3\n",
+         "the file ends after line 4, where a line of numbers must follow (invalid stof argument)"},
+        {"radius without a line end", "pos\n2\n1 1 1\n3",
+         "the file ends after line 4, where a line of numbers must follow (invalid stof argument)"},
+        {"scaled at the end of the file", "pos\n2\n1 1 1\nscaled\n",
+         "the file ends after line 4, where a line of numbers must follow (invalid stoi argument)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        colliderFileResult r = read(c.text);
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_EQ(r.radii.size(), 1u);
+    }
+}
+
+// Files whose every line reads, but whose values no sphere can have, or that hold no sphere:
+// refused as a whole, with the line that says why.
+TEST(ColliderFile, UnusableValuesAndFilesWithoutSpheresAreRefused) {
+    const std::string good = "pos\n2\n1 1 1\n";  // lines 1 to 3
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"NaN radius", good + "nan\n0 0 0\n", "line 4 holds a number that is not finite"},
+        {"infinite radius", good + "inf\n0 0 0\n", "line 4 holds a number that is not finite"},
+        {"radius beyond the limit", good + "1e7\n0 0 0\n", "line 4 holds a number beyond 1e+06"},
+        {"negative radius", good + "-0.5\n0 0 0\n", "line 4 holds a negative radius"},
+        {"NaN centre", good + "3\n0 NaN 0\n", "line 5 holds a number that is not finite"},
+        {"infinite centre", good + "3\n0 0 -infinity\n", "line 5 holds a number that is not finite"},
+        {"centre beyond the limit", good + "3\n-2e6 0 0\n", "line 5 holds a number beyond 1e+06"},
+        {"a bad sphere after links", good + "list\n0 0\npos\n-1\n0 0 0\n", "line 7 holds a negative radius"},
+        {"empty file", "", "it holds no sphere"},
+        {"blank line only", "\n", "line 1 does not hold the numbers it needs (invalid stof argument)"},
+        {"keywords only", "pos\nnext\nend\n", "it holds no sphere"},
+        {"links only", "list\n0 1\n1 2\nend\n", "it holds no sphere"},
+        {"a flag only", "scaled\n1\n", "it holds no sphere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const colliderFileResult r = read(c.text);
+        EXPECT_EQ(r.refusal, c.refusal);
+        // No line after the refused one was read.
+        EXPECT_LE(r.radii.size(), 1u);
+        EXPECT_EQ(r.radii.size(), r.centres.size());
+    }
+    // The limits themselves and a radius of zero are taken.
+    const colliderFileResult edge = read("0\n1e6 -1e6 0\n-0\n0 0 0\n1e6\n0 0 0\n");
+    EXPECT_EQ(edge.refusal, "");
+    EXPECT_EQ(edge.radii, (std::vector<float>{0, -0.0f, 1e6f}));
 }

@@ -2,9 +2,12 @@
 // the models it refuses, and the placement run by the menu's value listeners.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,76 @@ std::size_t scalpVertexLines(const std::string& obj) {
         if (line.rfind("v ", 0) == 0) ++n;
     }
     return n;
+}
+
+// Every byte of what a head load may change: the loader's meshes and transforms, the head
+// meshes, growth lists, normals, base copies and placed mesh, the colliders, the flags, the
+// sex and the sex's "Target Vertices".
+class modelBytes {
+public:
+    explicit modelBytes(hairModel& m) {
+        add(m.headModel.getMeshCount());
+        for (unsigned i = 0; i < m.headModel.getMeshCount(); ++i) {
+            mesh(m.headModel.getMesh(i));
+            add(m.headModel.getMeshTransform(i));
+        }
+        for (const ofMesh* x : {&m.headMesh, &m.growthMesh, &m.headMesh1Base, &m.headMesh0Base, &m.placedHeadMesh1})
+            mesh(*x);
+        list(m.objVertices);
+        list(m.vertexNormals);
+        list(m.objFaceIndices);
+        list(m.colliderRadii);
+        list(m.colliderCenters);
+        add(m.colliders.size());
+        for (const ofSpherePrimitive& c : m.colliders) {
+            add(c.getRadius());
+            add(c.getPosition());
+            add(c.getResolution());
+        }
+        add(m.colliderLinks.size());
+        for (const std::vector<int>& l : m.colliderLinks) list(l);
+        add(m.modelLoaded);
+        add(m.collidersLoaded);
+        add(m.scaledStrands);
+        add(m.modelSex);
+        add(m.modelScale);
+        add(m.modelPosition.get());
+        add(int(m.targetVerticesSlider));
+        add(m.targetVerticesSlider.getShape());
+    }
+    const std::string& bytes() const { return all; }
+
+private:
+    template <typename T>
+    void add(const T& v) {
+        all.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    template <typename T>
+    void list(const std::vector<T>& v) {
+        add(v.size());
+        if (!v.empty()) all.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+    }
+    void mesh(const ofMesh& m) {
+        add(int(m.getMode()));
+        list(m.getVertices());
+        list(m.getNormals());
+        list(m.getTexCoords());
+        list(m.getColors());
+        list(m.getIndices());
+    }
+    std::string all;
+};
+
+// Puts something that is not a regular file where a head or collider file is read.
+enum class oddFile { none, folder, fifo, zeroLink };
+void plant(const std::string& path, oddFile kind) {
+    std::filesystem::remove_all(path);
+    switch (kind) {
+        case oddFile::none: break;
+        case oddFile::folder: std::filesystem::create_directories(path + "/inside"); break;
+        case oddFile::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        case oddFile::zeroLink: std::filesystem::create_symlink("/dev/zero", path); break;
+    }
 }
 
 }  // namespace
@@ -222,7 +295,7 @@ TEST_F(HeadModelTest, RefusedModelsKeepThePreviousOne) {
             out = capture.text();
         }
         EXPECT_EQ(testsupport::countOf(out, c.line), 1) << out;
-        EXPECT_EQ(model.modelSex, 0);
+        EXPECT_EQ(model.modelSex, 1);  // the sex of the head that stays
         EXPECT_EQ(model.objVertices, roots);
         EXPECT_EQ(model.vertexNormals, normals);
         EXPECT_EQ(model.growthMesh.getNumVertices(), growth);
@@ -271,31 +344,249 @@ TEST_F(HeadModelTest, FirstLoadRefusedLeavesNothingToPlace) {
     EXPECT_TRUE(model.objVertices.empty());
 }
 
-TEST_F(HeadModelTest, ColliderFileProblemsDoNotStopTheLoad) {
-    // Missing: no spheres, the rest of the load goes on.
+TEST_F(HeadModelTest, AMissingColliderFileLeavesTheModelWithoutColliders) {
+    // Missing on the first load: no spheres, the rest of the load goes on.
     std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
     std::string out = load();
     EXPECT_EQ(testsupport::countOf(out, "Unable to open file"), 1);
+    EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
     EXPECT_TRUE(model.colliders.empty());
     EXPECT_FALSE(model.collidersLoaded);
+    EXPECT_TRUE(model.modelLoaded);
     EXPECT_GT(model.placedHeadMesh1.getNumVertices(), 0u);
 
-    // Malformed after one good sphere: the sphere stays, the flag is left as it was.
-    writeTextFile(dir.file("data/femaleCollisions.txt"), "pos\n3\n1 2 3\nradius\n0 0 0\n");
-    out = load();
-    EXPECT_EQ(testsupport::countOf(out, "invalid stof argument"), 1) << out;
-    EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
-    EXPECT_EQ(model.colliderRadii, std::vector<float>{3});
-    EXPECT_FALSE(model.collidersLoaded);
-
-    // A good file, then a bad one: the flag stays set, the lists hold the bad file's spheres.
+    // A good file, then a missing one: the new model has no colliders, and says so.
     writeTextFile(dir.file("data/femaleCollisions.txt"), "scaled\n1\npos\n2\n0 0 0\n4\n1 1 1\n");
     out = load();
+    EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 1);
+    EXPECT_EQ(testsupport::countOf(out, "bool Strand = 1"), 1);
     EXPECT_TRUE(model.collidersLoaded);
     EXPECT_TRUE(model.scaledStrands);
-    EXPECT_EQ(testsupport::countOf(out, "bool Strand = 1"), 1);
-    writeTextFile(dir.file("data/femaleCollisions.txt"), "pos\n\n");
-    load();
-    EXPECT_TRUE(model.collidersLoaded);
+    EXPECT_EQ(model.colliderRadii, (std::vector<float>{2, 4}));
+    std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
+    out = load();
+    EXPECT_EQ(testsupport::countOf(out, "Unable to open file"), 1);
+    EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+    EXPECT_FALSE(model.collidersLoaded);
     EXPECT_TRUE(model.colliders.empty());
+    EXPECT_TRUE(model.colliderRadii.empty());
+    EXPECT_TRUE(model.colliderLinks.empty());
+
+    // The colliders alone, the same way.
+    writeTextFile(dir.file("data/femaleCollisions.txt"), "pos\n3\n1 2 3\n");
+    {
+        consoleCapture capture;
+        model.loadColliders();
+        EXPECT_EQ(testsupport::countOf(capture.text(), "Load Sphere Collider Successful"), 1);
+    }
+    EXPECT_EQ(model.colliderRadii, std::vector<float>{3});
+    EXPECT_TRUE(model.collidersLoaded);
+}
+
+// A head file that cannot be used whole, read over a loaded head either as the other sex's
+// ("Male Model") or as a reload of the same sex ("Female Model"): every byte of the model stays,
+// the sex included, and one line says why.
+TEST_F(HeadModelTest, BadHeadFilesLeaveTheModelByteForByte) {
+    load();  // the female stand-in, its colliders and placement
+    const std::string good = fixturehead::objText(male);
+    const std::size_t faceAt = good.find("\nf ") + 1;
+    const std::size_t headAt = good.find("o head\n");
+    auto withLine = [&](std::size_t at, const std::string& line) { return good.substr(0, at) + line + good.substr(at); };
+    // The head object's second vertex, which the own reader never reaches.
+    const std::size_t headSecondV = good.find("\nv ", good.find("\nv ", headAt) + 1) + 1;
+    const std::string badHeadVertex =
+        good.substr(0, headSecondV) + "v 0 0 1e39" + good.substr(good.find('\n', headSecondV));
+    const char garbageBytes[] = "\x7f" "ELF\x02\x01\x01\0\0\0 junk \xff\xfe";
+    struct Case {
+        const char* name;
+        std::string obj;  // the file's content when `kind` is none
+        oddFile kind;
+        bool ownFileOnly;  // the toolkit reads a good copy elsewhere; only the own reader meets it
+        const char* why;   // the one line that says why
+    } cases[] = {
+        {"empty", "", oddFile::none, false, "gave 0 meshes"},
+        {"cut inside a scalp face", good.substr(0, faceAt + 9), oddFile::none, false, "gave 0 meshes"},
+        {"a face the own reader cannot read", withLine(faceAt, "f 1//1 2//2 3//3\n"), oddFile::none, false,
+         "File can't be read by our simple parser"},
+        {"cut before the head object", good.substr(0, headAt), oddFile::none, false, "gave 1 meshes"},
+        {"garbage", std::string(garbageBytes, sizeof garbageBytes - 1), oddFile::none, false, "gave 0 meshes"},
+        {"vertex beyond the float range", withLine(faceAt, "v 1e40 0 0\n"), oddFile::none, false,
+         "holds a number outside the float range"},
+        {"vertex beyond the coordinate limit", withLine(faceAt, "v 0 3e6 0\n"), oddFile::none, false,
+         "holds a number beyond 1e+06"},
+        {"NaN vertex", withLine(faceAt, "v nan 0 0\n"), oddFile::none, false, "holds a number that is not finite"},
+        {"infinite normal", withLine(faceAt, "vn 0 -inf 0\n"), oddFile::none, false, "holds a number that is not finite"},
+        {"NaN texture coordinate", withLine(faceAt, "vt nan 0\n"), oddFile::none, false, "holds a number that is not finite"},
+        {"head vertex beyond the float range", badHeadVertex, oddFile::none, false,
+         "mesh 1 holds a vertex that is not finite or beyond 1e+06"},
+        {"folder", "", oddFile::folder, false, "\"headModelMale.obj\" refused: it is not a regular file"},
+        {"FIFO", "", oddFile::fifo, false, "\"headModelMale.obj\" refused: it is not a regular file"},
+        {"link to /dev/zero", "", oddFile::zeroLink, false, "\"headModelMale.obj\" refused: it is not a regular file"},
+        {"own file a folder", "", oddFile::folder, true, "\"data/headModelMale.obj\" refused: it is not a regular file"},
+        {"own file a FIFO", "", oddFile::fifo, true, "\"data/headModelMale.obj\" refused: it is not a regular file"},
+        {"own file a link to /dev/zero", "", oddFile::zeroLink, true,
+         "\"data/headModelMale.obj\" refused: it is not a regular file"},
+    };
+    const std::string femaleText = fixturehead::objText(female);
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    for (const Case& c : cases) {
+        for (bool reload : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reload ? ", as a reload" : ", as the other sex"));
+            const std::string before = modelBytes(model).bytes();
+            // The file the press reads, in the data folder; its name as the toolkit reads it.
+            const std::string name = reload ? "headModelFemale.obj" : "headModelMale.obj";
+            plant(dir.file("data/" + name), c.kind);
+            if (c.kind == oddFile::none) writeTextFile(dir.file("data/" + name), c.obj);
+            if (c.ownFileOnly) {
+                writeTextFile(dir.file("elsewhere/" + name), reload ? femaleText : good);
+                ofSetDataPathRoot(dir.file("elsewhere/"));
+            }
+            std::string out;
+            {
+                consoleCapture capture;
+                if (reload) model.femaleModelPressed(); else model.maleModelPressed();
+                out = capture.text();
+            }
+            ofSetDataPathRoot(dir.path() + "/data/");
+            std::string why = c.why;
+            if (reload) {
+                for (std::size_t at = why.find("Male"); at != std::string::npos; at = why.find("Male")) why.replace(at, 4, "Female");
+                // The female model's own path has its separator doubled.
+                const std::size_t own = why.find("data/headModelFemale");
+                if (own != std::string::npos) why.insert(own + 5, "/");
+            }
+            EXPECT_EQ(testsupport::countOf(out, why), 1) << out;
+            EXPECT_EQ(testsupport::countOf(out, "refused") + testsupport::countOf(out, "can't be read"), 1) << out;
+            EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+            EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
+            plant(dir.file("data/" + name), oddFile::none);
+            writeTextFile(dir.file("data/" + name), reload ? femaleText : good);
+        }
+    }
+    // The kept head still places: every vertex of it.
+    setPosition(ofVec3f(5, 60, -50));
+    EXPECT_EQ(model.placedHeadMesh1.getNumVertices(), model.headMesh1Base.getNumVertices());
+    EXPECT_EQ(model.placedHeadMesh1.getVertex(0), model.headMesh1Base.getVertex(0) * model.modelScale + ofVec3f(5, 60, -50));
+}
+
+// A collider file that is there but cannot be read whole refuses the head with it: the
+// previous head and its colliders stay, byte for byte, and one line says why.
+TEST_F(HeadModelTest, BadColliderFilesLeaveTheModelByteForByte) {
+    load();
+    ASSERT_TRUE(model.collidersLoaded);
+    struct Case {
+        const char* name;
+        std::string text;
+        oddFile kind;
+        const char* why;
+    } cases[] = {
+        {"empty", "", oddFile::none, "refused: it holds no sphere"},
+        {"keywords only", "pos\nlist\nend\n", oddFile::none, "refused: it holds no sphere"},
+        {"cut inside a centre", "pos\n8\n0 2", oddFile::none,
+         "refused: line 3 does not hold the numbers it needs (invalid stof argument)"},
+        {"cut after a radius", "pos\n8\n0 2 0\n6\n", oddFile::none,
+         "refused: the file ends after line 4, where a line of numbers must follow (invalid stof argument)"},
+        {"garbage", "\x01\x02garbage\n\xff\n", oddFile::none,
+         "refused: line 1 does not hold the numbers it needs (invalid stof argument)"},
+        {"NaN radius", "pos\nnan\n0 0 0\n", oddFile::none, "refused: line 2 holds a number that is not finite"},
+        {"infinite centre", "pos\n3\ninf 0 0\n", oddFile::none, "refused: line 3 holds a number that is not finite"},
+        {"radius beyond the float range", "pos\n1e40\n0 0 0\n", oddFile::none,
+         "refused: line 2 does not hold the numbers it needs (stof argument out of range)"},
+        {"centre beyond the limit", "pos\n3\n0 0 5e6\n", oddFile::none, "refused: line 3 holds a number beyond 1e+06"},
+        {"negative radius after a good one", "pos\n3\n0 0 0\n-2\n0 0 0\n", oddFile::none,
+         "refused: line 4 holds a negative radius"},
+        {"folder", "", oddFile::folder, "refused: it is not a regular file"},
+        {"FIFO", "", oddFile::fifo, "refused: it is not a regular file"},
+        {"link to /dev/zero", "", oddFile::zeroLink, "refused: it is not a regular file"},
+    };
+    const std::string femaleColliders = testsupport::readWholeFile(dir.file("data/femaleCollisions.txt"));
+    for (const Case& c : cases) {
+        for (bool reload : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reload ? ", as a reload" : ", as the other sex"));
+            const std::string file = reload ? "data/femaleCollisions.txt" : "data/maleCollisions.txt";
+            const std::string before = modelBytes(model).bytes();
+            plant(dir.file(file), c.kind);
+            if (c.kind == oddFile::none) writeTextFile(dir.file(file), c.text);
+            std::string out;
+            {
+                consoleCapture capture;
+                if (reload) model.femaleModelPressed(); else model.maleModelPressed();
+                out = capture.text();
+            }
+            EXPECT_EQ(testsupport::countOf(out, "Collider file \"" + file + "\" " + c.why +
+                                                    "; the previous model and its colliders stay\n"),
+                      1)
+                << out;
+            EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
+            EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+            EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
+            // The colliders alone are refused the same way.
+            if (reload) {
+                consoleCapture capture;
+                model.loadColliders();
+                EXPECT_EQ(testsupport::countOf(capture.text(), std::string(c.why) + "; the previous colliders stay\n"), 1)
+                    << capture.text();
+                EXPECT_TRUE(modelBytes(model).bytes() == before) << "loadColliders changed the model";
+            }
+            plant(dir.file(file), oddFile::none);
+            writeTextFile(dir.file(file), reload ? femaleColliders : fixturehead::colliderText());
+        }
+    }
+}
+
+// A first load that is refused leaves no model: modelLoaded stays false and nothing is placed.
+TEST_F(HeadModelTest, RefusedFirstLoadsLeaveNoModel) {
+    const std::string good = fixturehead::objText(female);
+    const std::size_t faceAt = good.find("\nf ") + 1;
+    struct Case {
+        const char* name;
+        std::string obj, colliders;
+        const char* why;
+    } cases[] = {
+        {"face without texture indices", good.substr(0, faceAt) + "f 1//1 2//2 3//3\n" + good.substr(faceAt),
+         fixturehead::colliderText(), "File can't be read by our simple parser"},
+        {"NaN vertex", good.substr(0, faceAt) + "v nan 1 1\n" + good.substr(faceAt), fixturehead::colliderText(),
+         "holds a number that is not finite"},
+        {"collider file with a negative radius", good, "pos\n-1\n0 0 0\n", "holds a negative radius"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hairModel fresh;
+        {
+            consoleCapture quiet;
+            fresh.setupGui(1430, 100);
+        }
+        writeTextFile(dir.file("data/headModelFemale.obj"), c.obj);
+        writeTextFile(dir.file("data/femaleCollisions.txt"), c.colliders);
+        const std::string before = modelBytes(fresh).bytes();
+        std::string out;
+        {
+            consoleCapture capture;
+            EXPECT_FALSE(fresh.loadHeadModel());
+            out = capture.text();
+        }
+        EXPECT_EQ(testsupport::countOf(out, c.why), 1) << out;
+        EXPECT_FALSE(fresh.modelLoaded);
+        EXPECT_TRUE(modelBytes(fresh).bytes() == before) << "the model changed";
+        {
+            consoleCapture quiet;
+            fresh.modelPosition = ofVec3f(0, 0, 0);
+        }
+        EXPECT_EQ(fresh.placedHeadMesh1.getNumVertices(), 0u);
+    }
+    // The own file missing while the toolkit finds its copy elsewhere: no model either.
+    writeTextFile(dir.file("elsewhere/headModelFemale.obj"), good);
+    ofSetDataPathRoot(dir.file("elsewhere/"));
+    std::filesystem::remove(dir.file("data/headModelFemale.obj"));
+    hairModel fresh;
+    std::string out;
+    {
+        consoleCapture capture;
+        fresh.setupGui(1430, 100);
+        EXPECT_FALSE(fresh.loadHeadModel());
+        out = capture.text();
+    }
+    EXPECT_EQ(testsupport::countOf(out, "Impossible to open the file !\n"), 1) << out;
+    EXPECT_FALSE(fresh.modelLoaded);
+    EXPECT_TRUE(fresh.objVertices.empty());
 }

@@ -177,6 +177,56 @@ TEST_F(HeadModelMenu, SexButtonsReloadAndSetTargetVertices) {
     }
 }
 
+// A sex button whose head is refused leaves the sex with the head that stays, and
+// "Target Vertices" as it was: the template fit and the export read the sex.
+TEST_F(HeadModelMenu, ARefusedHeadKeepsTheSexOfTheHeadThatStays) {
+    {
+        consoleCapture quiet;
+        model.femaleModelButton.triggerEvent.notify();
+    }
+    ASSERT_EQ(model.modelSex, 1);
+    const ofRectangle shape = model.targetVerticesSlider.getShape();
+    struct Case {
+        const char* name;
+        const char* file;  // the male file that is broken
+        std::string content;
+    } cases[] = {
+        {"head file with a NaN vertex", "data/headModelMale.obj", "v nan 0 0\n" + fixturehead::objText(male)},
+        {"collider file with a negative radius", "data/maleCollisions.txt", "pos\n-3\n0 0 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = testsupport::readWholeFile(c.file);
+        testsupport::writeTextFile(c.file, c.content);
+        model.targetVerticesSlider = 23;  // the user's own choice for the female head
+        std::string out;
+        {
+            consoleCapture capture;
+            model.maleModelButton.triggerEvent.notify();
+            out = capture.text();
+        }
+        EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
+        EXPECT_EQ(model.modelSex, 1);
+        EXPECT_EQ(model.getModelSex(), 1);
+        EXPECT_EQ(int(model.targetVerticesSlider), 23);
+        expectShape(model.targetVerticesSlider.getShape(), shape.x, shape.y, shape.width, shape.height);
+        // Still the female stand-in, the narrower head, with its one collider.
+        float widest = 0;
+        for (const ofVec3f& v : model.headMesh.getVertices()) widest = std::max(widest, v.x);
+        EXPECT_NEAR(widest, female.rx, 0.1f);
+        EXPECT_EQ(model.colliders.size(), 1u);
+        testsupport::writeTextFile(c.file, kept);
+    }
+    // Once the male files are whole again the button switches as before.
+    {
+        consoleCapture quiet;
+        model.maleModelButton.triggerEvent.notify();
+    }
+    EXPECT_EQ(model.modelSex, 0);
+    EXPECT_EQ(int(model.targetVerticesSlider), 8);
+    EXPECT_EQ(model.colliders.size(), 3u);
+}
+
 TEST_F(HeadModelMenu, KeysTurnTheHead) {
     struct Case {
         int key;

@@ -154,6 +154,51 @@ TEST(ObjSubsetReader, RefusesWordsLongerThan127Characters) {
     EXPECT_EQ(readObjSubset(base + "g " + std::string(300, 'x')).status, objReadStatus::wordTooLong);
 }
 
+// A number that cannot be used refuses the file, naming its line: the face normals built from
+// a vertex at 1e40 are NaN, and a NaN or an infinity cannot be placed.
+TEST(ObjSubsetReader, RefusesNumbersThatAreNotFiniteOrOutOfRange) {
+    const std::string head = "# head\nv 0 0 0\nv 1 0 0\n";  // lines 1 to 3
+    const std::string tail = "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;
+    } cases[] = {
+        {"beyond the float range", head + "v 1e40 0 0\n" + tail, "line 4 holds a number outside the float range"},
+        {"below the float range", head + "v 0 0 -1e-50\n" + tail, "line 4 holds a number outside the float range"},
+        {"beyond the coordinate limit", head + "v 0 2e6 0\n" + tail, "line 4 holds a number beyond 1e+06"},
+        {"NaN", head + "v 0 nan 0\n" + tail, "line 4 holds a number that is not finite"},
+        {"infinity", head + "v -inf 0 0\n" + tail, "line 4 holds a number that is not finite"},
+        {"texture coordinate", head + "v 0 1 0\nvt 0 INFINITY\n" + tail, "line 5 holds a number that is not finite"},
+        {"normal", head + "v 0 1 0\nvt 0 0\nvn 3e38 0 0\n" + tail, "line 6 holds a number beyond 1e+06"},
+        {"the second object's first vertex", head + "v 0 1 0\n" + tail + "o head\nv 1e40 0 0\n",
+         "line 9 holds a number outside the float range"},
+        {"carriage returns count no extra line", "v 0 0 0\r\nv 1 0 0\r\nv NaN 0 0\r\n" + tail,
+         "line 3 holds a number that is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const objReadResult r = readObjSubset(c.text);
+        EXPECT_EQ(r.status, objReadStatus::unusableNumber);
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_LE(r.data.vertices.size(), 3u);
+    }
+    // The limits, a subnormal and a number with a signed exponent are taken.
+    const objReadResult edge = readObjSubset("v 1e6 -1e6 1e-40\nv 1.5E+2 0 0\nv 0 1 0\n" + tail);
+    EXPECT_EQ(edge.status, objReadStatus::complete);
+    EXPECT_EQ(edge.refusal, "");
+    EXPECT_EQ(flat(edge.data.vertices), (std::vector<float>{1e6f, -1e6f, 1e-40f, 150, 0, 0, 0, 1, 0}));
+}
+
+// Words that begin like a NaN or an infinity are words: a comment "v names" adds a vertex of
+// missing numbers, as any comment "v" does.
+TEST(ObjSubsetReader, WordsThatStartLikeNaNOrInfinityAreWords) {
+    const objReadResult r =
+        readObjSubset(std::string("# v names\n# v 2 info\nv 1 1 1\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n"));
+    EXPECT_EQ(r.status, objReadStatus::complete);
+    EXPECT_EQ(flat(r.data.vertices), (std::vector<float>{0, 0, 0, 2, 0, 0, 1, 1, 1}));
+}
+
 TEST(ObjSubsetGrowth, CornersInFileOrderThreePerFace) {
     objReadResult r = readObjSubset(std::string(twoObjects));
     ASSERT_EQ(r.status, objReadStatus::complete);
