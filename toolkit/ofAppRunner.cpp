@@ -30,6 +30,9 @@ struct RunnerState {
     std::vector<ofEventListener> appListeners;
     int mouseX = 0, mouseY = 0;
     unsigned buttonsHeld = 0;  // bit per button
+    // Where the window's cursor events last put the pointer, in the order they came.
+    bool cursorSeen = false;
+    double cursorX = 0, cursorY = 0;
 };
 
 RunnerState& st() {
@@ -175,11 +178,21 @@ void onKey(GLFWwindow*, int key, int, int action, int mods) {
     dispatchKey(k, action != GLFW_RELEASE);
 }
 
-void onCursor(GLFWwindow*, double x, double y) { dispatchMotion(int(x), int(y)); }
+void onCursor(GLFWwindow*, double x, double y) {
+    RunnerState& s = st();
+    s.cursorSeen = true;
+    s.cursorX = x;
+    s.cursorY = y;
+    dispatchMotion(int(x), int(y));
+}
 
+// A press happens where the pointer was when the button went down: at the last cursor event
+// before it. glfwGetCursorPos asks the display server where the pointer is now, which after a
+// quick press-and-move (or a slow frame) is already past the control that was pressed.
 void onButton(GLFWwindow* w, int button, int action, int) {
-    double x = 0, y = 0;
-    glfwGetCursorPos(w, &x, &y);
+    RunnerState& s = st();
+    double x = s.cursorX, y = s.cursorY;
+    if (!s.cursorSeen) glfwGetCursorPos(w, &x, &y);
     dispatchMouseButton(int(x), int(y), mapButton(button), action == GLFW_PRESS);
 }
 
@@ -217,6 +230,7 @@ bool createWindow(int w, int h, ofWindowMode mode) {
     }
     s.window = glfwCreateWindow(w, h, "", monitor, nullptr);
     if (!s.window) return false;
+    s.cursorSeen = false;
     s.requestedW = w;
     s.requestedH = h;
     s.mode = mode;
