@@ -33,6 +33,7 @@ struct RunnerState {
     // Where the window's cursor events last put the pointer, in the order they came.
     bool cursorSeen = false;
     double cursorX = 0, cursorY = 0;
+    std::string title;
 };
 
 RunnerState& st() {
@@ -228,7 +229,7 @@ bool createWindow(int w, int h, ofWindowMode mode) {
         const GLFWvidmode* vm = glfwGetVideoMode(monitor);
         if (vm) { w = vm->width; h = vm->height; }
     }
-    s.window = glfwCreateWindow(w, h, "", monitor, nullptr);
+    s.window = glfwCreateWindow(w, h, s.title.c_str(), monitor, nullptr);
     if (!s.window) return false;
     s.cursorSeen = false;
     s.requestedW = w;
@@ -327,6 +328,14 @@ void runFrame() {
 }  // namespace
 
 void ofRunAfterDraw(std::function<void()> fn) { st().afterDraw.push_back(std::move(fn)); }
+
+void ofSetWindowTitle(const std::string& title) {
+    RunnerState& s = st();
+    s.title = title;
+    if (s.window) glfwSetWindowTitle(s.window, s.title.c_str());
+}
+
+std::string ofGetWindowTitle() { return st().title; }
 
 ofCoreEvents& ofEvents() {
     static ofCoreEvents events;
