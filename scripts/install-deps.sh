@@ -8,7 +8,7 @@ PACKAGES=(
   libnewmat10-dev libglfw3-dev libgl1-mesa-dri libglu1-mesa-dev libgl-dev
   xvfb xauth x11-utils libassimp-dev libfreeimage-dev libstb-dev fonts-dejavu-core
   libpugixml-dev libgtk-3-dev ffmpeg googletest libgtest-dev libbenchmark-dev
-  libembree-dev libxml2-utils libdlib-dev libdlib-data locales
+  libembree-dev libxml2-utils libdlib-dev libdlib-data locales libxtst-dev libx11-dev
 )
 # One query for all packages; a package dpkg does not know is missing too.
 installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null | grep -c '^installed ' || true)

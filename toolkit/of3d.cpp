@@ -89,7 +89,7 @@ void ofLight::setAmbientColor(const ofFloatColor& c) {
 // ---- ofEasyCam ---------------------------------------------------------------------------------
 
 ofEasyCam::ofEasyCam() {
-    // After the GUI controls, which take the clicks that land on them.
+    // After the GUI controls, which keep every press that lands on a shown control or panel.
     const int p = OF_EVENT_ORDER_AFTER_APP + 1;
     auto& ev = ofEvents();
     listeners.push_back(ev.mousePressed.newListener([this](ofMouseEventArgs& a) { return onPressed(a); }, p));

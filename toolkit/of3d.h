@@ -48,7 +48,8 @@ private:
 
 // Orbit camera around a target. Left drag turns it, right drag moves it nearer or
 // farther, middle drag pans; it follows the mouse only while it is being used for drawing
-// (begun in the current or the previous frame) and after the GUI controls had their turn.
+// (begun in the current or the previous frame), and only a drag that starts off the shown
+// GUI controls: those listen first and keep the presses that land on them.
 // Until a distance is set it sits where the window's pixels at the target's depth appear
 // at their own size (60 degree vertical field of view).
 class ofEasyCam {

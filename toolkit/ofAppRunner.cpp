@@ -30,6 +30,10 @@ struct RunnerState {
     std::vector<ofEventListener> appListeners;
     int mouseX = 0, mouseY = 0;
     unsigned buttonsHeld = 0;  // bit per button
+    // Where the window's cursor events last put the pointer, in the order they came.
+    bool cursorSeen = false;
+    double cursorX = 0, cursorY = 0;
+    std::string title;
 };
 
 RunnerState& st() {
@@ -175,11 +179,21 @@ void onKey(GLFWwindow*, int key, int, int action, int mods) {
     dispatchKey(k, action != GLFW_RELEASE);
 }
 
-void onCursor(GLFWwindow*, double x, double y) { dispatchMotion(int(x), int(y)); }
+void onCursor(GLFWwindow*, double x, double y) {
+    RunnerState& s = st();
+    s.cursorSeen = true;
+    s.cursorX = x;
+    s.cursorY = y;
+    dispatchMotion(int(x), int(y));
+}
 
+// A press happens where the pointer was when the button went down: at the last cursor event
+// before it. glfwGetCursorPos asks the display server where the pointer is now, which after a
+// quick press-and-move (or a slow frame) is already past the control that was pressed.
 void onButton(GLFWwindow* w, int button, int action, int) {
-    double x = 0, y = 0;
-    glfwGetCursorPos(w, &x, &y);
+    RunnerState& s = st();
+    double x = s.cursorX, y = s.cursorY;
+    if (!s.cursorSeen) glfwGetCursorPos(w, &x, &y);
     dispatchMouseButton(int(x), int(y), mapButton(button), action == GLFW_PRESS);
 }
 
@@ -215,8 +229,9 @@ bool createWindow(int w, int h, ofWindowMode mode) {
         const GLFWvidmode* vm = glfwGetVideoMode(monitor);
         if (vm) { w = vm->width; h = vm->height; }
     }
-    s.window = glfwCreateWindow(w, h, "", monitor, nullptr);
+    s.window = glfwCreateWindow(w, h, s.title.c_str(), monitor, nullptr);
     if (!s.window) return false;
+    s.cursorSeen = false;
     s.requestedW = w;
     s.requestedH = h;
     s.mode = mode;
@@ -313,6 +328,14 @@ void runFrame() {
 }  // namespace
 
 void ofRunAfterDraw(std::function<void()> fn) { st().afterDraw.push_back(std::move(fn)); }
+
+void ofSetWindowTitle(const std::string& title) {
+    RunnerState& s = st();
+    s.title = title;
+    if (s.window) glfwSetWindowTitle(s.window, s.title.c_str());
+}
+
+std::string ofGetWindowTitle() { return st().title; }
 
 ofCoreEvents& ofEvents() {
     static ofCoreEvents events;

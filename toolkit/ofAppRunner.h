@@ -32,8 +32,13 @@ public:
     virtual void dragEvent(ofDragInfo info) { (void)info; }
 };
 
-// Opens the GL 2.1 window (windowed or full screen on the primary monitor).
+// Opens the GL 2.1 window (windowed or full screen on the primary monitor), with the title
+// last given to ofSetWindowTitle (none by default).
 void ofSetupOpenGL(int w, int h, ofWindowMode mode);
+// The window's title, kept for a window opened later too. GUI thread only.
+void ofSetWindowTitle(const std::string& title);
+// The title last set (GLFW has no getter); empty when none was set.
+std::string ofGetWindowTitle();
 // Takes ownership of `app`: registers its handlers (priority OF_EVENT_ORDER_APP), calls
 // setup, then runs frames (update, draw, event polling) until Escape, the close button or
 // ofExit ends the loop; then calls the exit handler once, closes the window, deletes the

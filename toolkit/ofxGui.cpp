@@ -131,12 +131,17 @@ void ofxBaseGui::registerMouse() {
 }
 
 bool ofxBaseGui::handlePressed(ofMouseEventArgs& a) {
-    if (a.button != OF_MOUSE_BUTTON_LEFT || !isLive()) return false;
-    if (onPressed(a.x, a.y, a.button)) {
-        captured = true;
-        return true;
+    if (!isLive()) return false;
+    if (a.button == OF_MOUSE_BUTTON_LEFT) {
+        captured = false;  // a new gesture, even if the last one's release never came
+        if (onPressed(a.x, a.y, a.button)) {
+            captured = true;
+            return true;
+        }
     }
-    return false;
+    // Whatever the control does with it, a press on it must not reach what lies behind it
+    // (the 3D view's camera listens after the controls).
+    return covers(a.x, a.y);
 }
 
 bool ofxBaseGui::handleDragged(ofMouseEventArgs& a) {
@@ -146,7 +151,8 @@ bool ofxBaseGui::handleDragged(ofMouseEventArgs& a) {
 }
 
 bool ofxBaseGui::handleReleased(ofMouseEventArgs& a) {
-    if (!captured) return false;
+    // Only the left button's release ends the gesture the control took.
+    if (!captured || a.button != OF_MOUSE_BUTTON_LEFT) return false;
     captured = false;
     onReleased(a.x, a.y, a.button);  // may run listeners that destroy this control
     return true;
@@ -551,6 +557,13 @@ bool ofxPanel::onPressed(float x, float y, int) {
         return true;
     }
     return ofRectangle(b.x, b.y, b.width, headerHeight).inside(x, y);
+}
+
+bool ofxPanel::covers(float x, float y) const {
+    if (!b.inside(x, y)) return false;
+    for (const ofxBaseGui* c : controls)
+        if (c->getShape().inside(x, y)) return false;
+    return true;
 }
 
 void ofxPanel::saveSettings(pugi::xml_node& parent) const {

@@ -2,7 +2,8 @@
 // The panel GUI: buttons, toggles, int and float sliders, the 3-vector slider and panels
 // that stack them and save their values. Controls take the mouse after the application's
 // own handlers (their listeners run at OF_EVENT_ORDER_AFTER_APP), and only while they are
-// shown: a control reacts only if it was drawn in the current or the previous frame.
+// shown: a control reacts only if it was drawn in the current or the previous frame. A press
+// on a shown control or panel, with any button, reaches no listener after the controls.
 // Layout, values and the settings file need no window; only draw() touches GL.
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     void draw();
     // Drawn in the current or the previous frame, so it takes the mouse.
     bool isLive() const;
+    // Whether a press at window point (x, y) lands on this control: its shape.
+    virtual bool covers(float x, float y) const { return b.inside(x, y); }
 
     // Values kept in the settings file under the control's label; buttons keep none.
     virtual bool hasSavedValue() const { return false; }
@@ -67,8 +70,10 @@ public:
 
 protected:
     virtual void render() = 0;
-    // Mouse handling of a live control; return true to take the event. Once a press was
-    // taken, the drags and the release that follow come to the same control.
+    // Left-button handling of a live control; return true to take the press. Once a press
+    // was taken, the drags and the release that follow come to the same control. A press
+    // the control does not take (another button, a part that does nothing) still stops at
+    // the control when covers() says it lands on it: nothing behind a control sees it.
     virtual bool onPressed(float x, float y, int button) { (void)x; (void)y; (void)button; return false; }
     virtual void onDragged(float x, float y, int button) { (void)x; (void)y; (void)button; }
     virtual void onReleased(float x, float y, int button) { (void)x; (void)y; (void)button; }
@@ -276,6 +281,8 @@ public:
     bool hasSavedValue() const override { return true; }
     void saveSettings(pugi::xml_node& parent) const override;
     void loadSettings(const pugi::xml_node& parent) override;
+    // Its area outside its controls (the header, the edges): the controls take their own.
+    bool covers(float x, float y) const override;
 
 protected:
     void render() override;

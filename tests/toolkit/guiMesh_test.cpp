@@ -192,6 +192,95 @@ TEST(ToolkitCamera, ClickTakenByAControlDoesNotTurnTheCamera) {
     EXPECT_EQ(cam.getOrientation(), q);
 }
 
+// A camera behind a panel of a button, a slider and a 3-vector, all drawn every frame (no
+// window: drawing records the frame only).
+class CameraBehindPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel.setup("Menu", "settings.xml", 10, 10);
+        panel.add(button.setup("Run"));
+        panel.add(slider.setup("Amount", 5, 0, 10));
+        position.set("Model Position", ofVec3f(0, 0, 0), ofVec3f(-500), ofVec3f(500));
+        panel.add(position);
+        panel.setPosition(300, 100);
+        button.addListener(this, &CameraBehindPanel::ran);
+        frame();
+    }
+    void frame() {
+        cam.begin();
+        cam.end();
+        if (showPanel) panel.draw();
+        ofTest::stepFrames(1);
+    }
+    void ran() { ++runs; }
+    // A drag of `button` from p, 60 pixels right and 40 down; whether the camera moved.
+    bool dragMovesCamera(ofVec2f p, int mouseButton) {
+        const ofQuaternion q = cam.getOrientation();
+        const ofVec3f target = cam.getTarget();
+        const float distance = cam.getDistance();
+        ofTest::mousePressed(int(p.x), int(p.y), mouseButton);
+        ofTest::mouseDragged(int(p.x) + 30, int(p.y) + 20, mouseButton);
+        ofTest::mouseDragged(int(p.x) + 60, int(p.y) + 40, mouseButton);
+        ofTest::mouseReleased(int(p.x) + 60, int(p.y) + 40, mouseButton);
+        frame();
+        return !(cam.getOrientation() == q) || !(cam.getTarget() == target) || cam.getDistance() != distance;
+    }
+    ofEasyCam cam;
+    ofxPanel panel;
+    ofxButton button;
+    ofxIntSlider slider;
+    ofParameter<ofVec3f> position;
+    bool showPanel = true;
+    int runs = 0;
+};
+
+TEST_F(CameraBehindPanel, PressOnADrawnControlOrPanelNeverReachesTheCamera) {
+    auto* vec = dynamic_cast<ofxVec3Slider*>(panel.getControl("Model Position"));
+    ASSERT_NE(vec, nullptr);
+    const ofRectangle s = slider.getShape(), bt = button.getShape(), p = panel.getShape();
+    const ofRectangle rowX = vec->getRowShape(0);
+    // In order: the slider's value after each case shows which presses acted on it.
+    struct pressCase {
+        const char* what;
+        ofVec2f at;
+        int mouseButton;
+        int sliderAfter;
+    };
+    const pressCase cases[] = {
+        {"right on the slider", {s.x + 20, s.y + 9}, OF_MOUSE_BUTTON_RIGHT, 5},
+        {"middle on the slider", {s.x + 20, s.y + 9}, OF_MOUSE_BUTTON_MIDDLE, 5},
+        {"middle on the button", {bt.x + 20, bt.y + 9}, OF_MOUSE_BUTTON_MIDDLE, 5},
+        {"right on a vector row", {rowX.x + 20, rowX.y + 9}, OF_MOUSE_BUTTON_RIGHT, 5},
+        {"right on the panel header", {p.x + 20, p.y + 9}, OF_MOUSE_BUTTON_RIGHT, 5},
+        {"left on the header, off its icons", {p.x + 20, p.y + 9}, OF_MOUSE_BUTTON_LEFT, 5},
+        // The panel's last pixel row, below its last control.
+        {"left under the last control", {p.x + 20, p.y + p.height}, OF_MOUSE_BUTTON_LEFT, 5},
+        // From 20 to 80 pixels along the slider: 4 of 0..10.
+        {"left on the slider", {s.x + 20, s.y + 9}, OF_MOUSE_BUTTON_LEFT, 4},
+    };
+    for (const pressCase& c : cases) {
+        ASSERT_TRUE(p.inside(c.at.x, c.at.y)) << c.what;
+        EXPECT_FALSE(dragMovesCamera(c.at, c.mouseButton)) << c.what;
+        EXPECT_EQ(int(slider), c.sliderAfter) << c.what;
+    }
+    // The other buttons reach the control but do nothing there.
+    EXPECT_EQ(position.get(), ofVec3f(0, 0, 0));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(CameraBehindPanel, PressBesideOrOnAHiddenPanelReachesTheCamera) {
+    const ofRectangle p = panel.getShape();
+    EXPECT_TRUE(dragMovesCamera({p.x + p.width + 2, p.y + 30}, OF_MOUSE_BUTTON_LEFT)) << "right of the panel";
+    EXPECT_TRUE(dragMovesCamera({p.x + 20, p.y + p.height + 2}, OF_MOUSE_BUTTON_RIGHT)) << "below the panel";
+    EXPECT_TRUE(dragMovesCamera({p.x - 2, p.y + 30}, OF_MOUSE_BUTTON_MIDDLE)) << "left of the panel";
+    // Not drawn in the current or the previous frame: the panel is not there for the mouse.
+    showPanel = false;
+    frame();
+    frame();
+    EXPECT_TRUE(dragMovesCamera({slider.getShape().x + 20, slider.getShape().y + 9}, OF_MOUSE_BUTTON_LEFT));
+    EXPECT_EQ(int(slider), 5);
+}
+
 TEST(ToolkitLight, KeepsItsSettingsWithoutAWindow) {
     ofLight light;
     light.setPosition(504.3f, 525, 600);
