@@ -426,3 +426,34 @@ TEST(SimilarityFit, SingularStretchFallsBackAndADegenerateTemplateIsUnusable) {
     const similarity e = fitSimilarity(q.data(), onePoint.data());
     EXPECT_FALSE(e.usable);
 }
+
+// Landmarks that no similarity reaches: the template stretched 1.4 on y and 0.8 on z, then
+// turned. M = R S is then a rotation times a stretch that is not a multiple of the identity,
+// so R must come out as M S^-1 (S^-1 M is no rotation at all).
+TEST(SimilarityFit, AStretchedTemplateStillGivesARotationAndItsStretch) {
+    const std::vector<point3> q = templatePoints();
+    const mat3 turn = multiply(rotationY(35), mat3{{{1, 0, 0}, {0, 0.8660254f, -0.5f}, {0, 0.5f, 0.8660254f}}});
+    const float s = 12;
+    const mat3 D{{{s, 0, 0}, {0, 1.4f * s, 0}, {0, 0, 0.8f * s}}};
+    std::vector<point3> p;
+    for (const point3& v : q) {
+        const point3 r = apply(multiply(turn, D), v);
+        p.push_back({r.x - 7, r.y + 55, r.z - 30});
+    }
+    const similarity f = fitSimilarity(p.data(), q.data());
+    ASSERT_TRUE(f.usable);
+    ASSERT_TRUE(f.stretchInverted);
+    // R is a proper rotation: R^T R = I and det R = +1.
+    expectMatNear(multiply(transpose(f.R), f.R), mat3::identity(), 1e-4f);
+    const float det = f.R.m[0][0] * (f.R.m[1][1] * f.R.m[2][2] - f.R.m[1][2] * f.R.m[2][1]) -
+                      f.R.m[0][1] * (f.R.m[1][0] * f.R.m[2][2] - f.R.m[1][2] * f.R.m[2][0]) +
+                      f.R.m[0][2] * (f.R.m[1][0] * f.R.m[2][1] - f.R.m[1][1] * f.R.m[2][0]);
+    EXPECT_NEAR(det, 1, 1e-4);
+    // R S gives back M, and both are the turn and the stretch that made the landmarks.
+    expectMatNear(multiply(f.R, f.S), f.M, 1e-3f * s);
+    expectMatNear(f.M, multiply(turn, D), 1e-3f * s);
+    expectMatNear(f.R, turn, 1e-4f);
+    expectMatNear(f.S, D, 1e-3f * s);
+    // The scale is the mean stretch: (1 + 1.4 + 0.8) / 3 of s.
+    EXPECT_NEAR(f.scale, s * 3.2f / 3, 1e-4 * s);
+}
