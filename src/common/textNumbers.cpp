@@ -153,8 +153,7 @@ readError readFloat(const std::string& text, std::size_t& at, float& value) {
     }
     std::from_chars_result r;
     float v = 0;
-    const bool hex = isHexPrefix(digits, last);
-    if (hex) {
+    if (isHexPrefix(digits, last)) {
         // Hexadecimal floats, which the runtime's conversion also takes.
         r = std::from_chars(digits + 2, hexFloatEnd(digits + 2, last), v, std::chars_format::hex);
         if (r.ec == std::errc() && negative) v = -v;
@@ -163,9 +162,24 @@ readError readFloat(const std::string& text, std::size_t& at, float& value) {
     }
     if (r.ec == std::errc::invalid_argument) return readError::invalid;
     if (r.ec == std::errc::result_out_of_range) return readError::outOfRange;
-    if (v != 0 && std::fabs(v) < FLT_MIN && !exactSubnormal(first, r.ptr, hex, v)) return readError::outOfRange;
     value = v;
     at = std::size_t(r.ptr - text.data());
+    return readError::none;
+}
+
+readError readFloatAsStof(const std::string& text, std::size_t& at, float& value) {
+    std::size_t end = at;
+    float v = 0;
+    const readError e = readFloat(text, end, v);
+    if (e != readError::none) return e;
+    if (v != 0 && std::fabs(v) < FLT_MIN) {
+        const char* first = text.data() + numberStart(text, at);
+        const char* digits = first + (*first == '-' ? 1 : 0);
+        if (!exactSubnormal(first, text.data() + end, isHexPrefix(digits, text.data() + end), v))
+            return readError::outOfRange;
+    }
+    value = v;
+    at = end;
     return readError::none;
 }
 

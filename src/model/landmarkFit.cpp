@@ -20,7 +20,7 @@ constexpr double degToRad = 0.017453292519943295;
 // conversion reads it in the C locale (whatever locale a dialog has set). NaN and infinity
 // read without complaint but are no coordinates: a bad argument and out of range.
 textnumbers::readError readNumber(const std::string& text, std::size_t& at, float& v) {
-    const textnumbers::readError e = textnumbers::readFloat(text, at, v);
+    const textnumbers::readError e = textnumbers::readFloatAsStof(text, at, v);
     if (e != textnumbers::readError::none) return e;
     if (std::isnan(v)) return textnumbers::readError::invalid;
     if (std::isinf(v)) return textnumbers::readError::outOfRange;
@@ -79,18 +79,19 @@ namespace {
 
 // What one data line carries, as read.
 struct landmarkLine {
-    bool complete = false;  // every field up to the last 3D z came with a comma after it
+    bool complete = false;  // the pose and every 2D coordinate came with a comma after it
     bool face = true;       // its success field does not read as 0
     landmarkView values;
 };
 
+// Reads `line` over `out.values`, which holds the last line taken: the detector's 3D points
+// that a line does not reach keep that line's values (nothing uses them).
 textnumbers::readError readLine(const std::string& line, int imageWidth, landmarkLine& out) {
     using namespace landmarkFile;
     std::size_t pos = 0;
     int field = 0;
-    out = landmarkLine{};
-    out.values.points2d.assign(pointCount, pixel2{});
-    out.values.points3d.assign(pointCount, point3{});
+    out.complete = false;
+    out.face = true;
     landmarkView& view = out.values;
     for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
         const std::string text = line.substr(pos, comma - pos);
@@ -117,7 +118,7 @@ textnumbers::readError readLine(const std::string& line, int imageWidth, landmar
         else if (field < first3dZField) view.points3d[field - first3dYField].y = v;
         else view.points3d[field - first3dZField].z = v;
     }
-    out.complete = field > last3dField;
+    out.complete = field > lastYField;
     return textnumbers::readError::none;
 }
 
@@ -127,8 +128,11 @@ bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, st
     std::string line;
     for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(in, line);
     landmarkLine last, current;
+    last.values.points2d.assign(landmarkFile::pointCount, pixel2{});
+    last.values.points3d.assign(landmarkFile::pointCount, point3{});
     bool found = false;
     while (std::getline(in, line)) {
+        current.values = last.values;
         const textnumbers::readError e = readLine(line, imageWidth, current);
         if (e != textnumbers::readError::none) {
             message = conversionMessage(e);

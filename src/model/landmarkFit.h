@@ -54,12 +54,14 @@ struct landmarkView {
 
 // Reads a landmark file from its header on: drops the header, then reads every data line.
 // Only fields followed by a comma are read, as numbers read in the C locale. A line counts
-// when it carries every field up to the z of the last 3D point and its success field does
-// not read as 0 (the detector's frames without a face hold zeros, not landmarks); the last
-// such line fills `view` whole. False, with `view` untouched, when a field does not begin
-// with a number or lies outside the float range (NaN and infinity included; `message` holds
-// the conversion's message, "invalid stof argument" or "stof argument out of range"), or when
-// no line counts (`message` holds noFaceMessage).
+// when it carries the pose and all 68 image points (fields 10..151) and its success field
+// does not read as 0 (the detector's frames without a face hold zeros, not landmarks). The
+// last such line fills `view`, except for the detector's 3D points it does not reach, which
+// keep those of the line counted before it (zeros for the first). A line cut short of the
+// image points, or a faceless one, changes nothing. False, with `view` untouched, when a
+// field does not begin with a number or lies outside the float range (NaN and infinity
+// included; `message` holds the conversion's message, "invalid stof argument" or "stof
+// argument out of range"), or when no line counts (`message` holds noFaceMessage).
 constexpr const char* noFaceMessage = "no frame with a face";
 bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message);
 

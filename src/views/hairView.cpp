@@ -170,7 +170,7 @@ namespace {
 // but are no coordinates: a bad argument and out of range.
 textnumbers::readError readCoordinate(const std::string& text, float& v) {
     std::size_t at = 0;
-    const textnumbers::readError e = textnumbers::readFloat(text, at, v);
+    const textnumbers::readError e = textnumbers::readFloatAsStof(text, at, v);
     if (e != textnumbers::readError::none) return e;
     if (std::isnan(v)) return textnumbers::readError::invalid;
     if (std::isinf(v)) return textnumbers::readError::outOfRange;

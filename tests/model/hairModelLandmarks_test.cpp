@@ -226,6 +226,13 @@ struct landmarkState {
     }
 };
 
+// `text` (a landmark file) with its data line cut just before field `index`.
+std::string cutBefore(const std::string& text, int index) {
+    std::size_t at = text.find('\n') + 1;
+    for (int f = 0; f < index; ++f) at = text.find(", ", at) + 2;
+    return text.substr(0, at);
+}
+
 // `text` (a landmark file) with field `index` of its data line replaced by `value`.
 std::string withDataField(const std::string& text, int index, const std::string& value) {
     const std::size_t eol = text.find('\n');
@@ -252,8 +259,8 @@ TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
     const std::vector<Case> cases = {
         {"an empty file", text, "", ""},
         {"a header only", text, header, ""},
-        {"a cut line", text, good.substr(0, good.size() / 2) + "\n", ""},
-        {"a line cut before its last z", text, good.substr(0, good.rfind(", ")), ""},
+        {"a cut line", text, cutBefore(good, 100) + "\n", ""},
+        {"a line cut in its last y", text, cutBefore(good, 151) + "540", ""},
         {"garbage", text, header + "\x7f garbage\x01, and, more\n", ""},
         {"garbage in a field", text, withDataField(good, 200, "garbage"), "invalid stof argument"},
         {"faceless frames only", text, faceless + faceless.substr(faceless.find('\n') + 1), ""},
@@ -303,8 +310,8 @@ TEST_F(LandmarkSteps, TheLastFrameWithAFaceIsUsed) {
     const std::string text = landmarkText(world, 7), line = text.substr(text.find('\n') + 1);
     std::string faceless = withDataField(text, landmarkFile::successField, "0");
     for (int f = landmarkFile::firstXField; f <= landmarkFile::last3dField; ++f) faceless = withDataField(faceless, f, "0");
-    const std::string after[] = {faceless.substr(faceless.find('\n') + 1), line.substr(0, 1500) + "\n",
-                                 line.substr(0, line.rfind(", "))};
+    const std::string after[] = {faceless.substr(faceless.find('\n') + 1), cutBefore(text, 120).substr(text.find('\n') + 1),
+                                 cutBefore(text, 151).substr(text.find('\n') + 1) + "\n"};
     for (const std::string& more : after) {
         writeTextFile(landmarkFile::path(project, 7), text + more);
         model.faceLandmarks3d.clear();

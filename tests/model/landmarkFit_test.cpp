@@ -103,33 +103,42 @@ TEST(LandmarkFile, MapsDetectorPixelsIntoTheViewImageAndKeepsPoseAndDetectorPoin
     EXPECT_EQ(view.points3d[67].z, 201);
 }
 
-TEST(LandmarkFile, TheLastCompleteLineWithAFaceWinsWhole) {
+TEST(LandmarkFile, TheLastCompleteLineWithAFaceWins) {
     struct Case {
         const char* name;
         std::string text;
-        float x0, z67, x67;
+        float x0, z67, x67, tx;
     };
     std::vector<float> exact = fullFields(5);  // 356 fields: z of landmark 67 is the last one
     const std::vector<float> seven = fullFields(7);
     const std::vector<float> shortLine(seven.begin(), seven.begin() + 20);  // fields 0..19
+    std::vector<float> cutIn2d(seven.begin(), seven.begin() + 151);           // no comma after field 150
     std::vector<float> faceless(landmarkFile::fieldCount3d, 0);                // success 0, zeros
     const float x0 = float(900.0 / 3 * 2 - 370), x67 = float(967.0 / 3 * 2 - 370);
     const Case cases[] = {
         {"the last of two lines", std::string(kHeader) + dataLine(fullFields()) + "\n" + dataLine(fullFields(5)) + "\n",
-         float((905.0) / 3 * 2 - 370), 201 + 5, float((972.0) / 3 * 2 - 370)},
-        // The z of landmark 67 after the last comma is never read: that line is cut short of
-        // it and takes no part; nothing of it mixes into the earlier frame.
-        {"a 356-field line is no frame", std::string(kHeader) + dataLine(fullFields()) + "\n" +
-                                             dataLine(exact, false) + "\n",
-         x0, 201, x67},
+         float((905.0) / 3 * 2 - 370), 201 + 5, float((972.0) / 3 * 2 - 370), 15},
+        // The z of landmark 67 after the last comma is never read: it keeps the earlier line's.
+        {"a 356-field line leaves z of landmark 67", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                                          dataLine(exact, false) + "\n",
+         float(905.0 / 3 * 2 - 370), 201, float(972.0 / 3 * 2 - 370), 15},
+        // Lines cut short of the image points take no part: nothing of them mixes into the
+        // earlier frame.
         {"a short line is no frame", std::string(kHeader) + dataLine(fullFields()) + "\n" +
                                          dataLine(shortLine, false) + "\n",
-         x0, 201, x67},
+         x0, 201, x67, 10},
+        {"a line cut in its last y is no frame", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                                     dataLine(cutIn2d, false) + "\n",
+         x0, 201, x67, 10},
         {"a faceless frame after a face", std::string(kHeader) + dataLine(fullFields()) + "\n" + dataLine(faceless) + "\n",
-         x0, 201, x67},
+         x0, 201, x67, 10},
         {"a face after a faceless frame", std::string(kHeader) + dataLine(faceless) + "\n" + dataLine(fullFields()) + "\n",
-         x0, 201, x67},
-        {"a last line without its line end", std::string(kHeader) + dataLine(fullFields()), x0, 201, x67},
+         x0, 201, x67, 10},
+        {"a last line without its line end", std::string(kHeader) + dataLine(fullFields()), x0, 201, x67, 10},
+        // A line with the image points but cut in the detector's 3D points is a frame; what
+        // it does not reach is zero, as nothing came before it.
+        {"a line cut in its 3D points", std::string(kHeader) + dataLine(std::vector<float>(exact.begin(), exact.begin() + 200), false),
+         float(905.0 / 3 * 2 - 370), 0, float(972.0 / 3 * 2 - 370), 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +148,7 @@ TEST(LandmarkFile, TheLastCompleteLineWithAFaceWinsWhole) {
         EXPECT_FLOAT_EQ(view.points2d[0].x, c.x0);
         EXPECT_FLOAT_EQ(view.points3d[67].z, c.z67);
         EXPECT_FLOAT_EQ(view.points2d[67].x, c.x67);
-        EXPECT_EQ(view.translation.x, c.z67 == 201 ? 10 : 15);
+        EXPECT_EQ(view.translation.x, c.tx);
     }
 }
 
@@ -152,8 +161,8 @@ TEST(LandmarkFile, AFileWithoutACompleteFaceLineIsRefused) {
         kHeader,
         std::string(kHeader) + "\n\n",
         std::string(kHeader) + dataLine(faceless) + "\n" + dataLine(faceless) + "\n",
-        std::string(kHeader) + dataLine(fullFields()).substr(0, 900) + "\n",
-        std::string(kHeader) + dataLine(exact, false) + "\n",
+        std::string(kHeader) + dataLine(fullFields()).substr(0, 400) + "\n",
+        std::string(kHeader) + dataLine(std::vector<float>(exact.begin(), exact.begin() + 152), false) + "\n",
         std::string(kHeader) + "some text, and, more, text\n",
     };
     for (const std::string& text : cases) {
