@@ -21,8 +21,13 @@ enum class readResult {
 
 // The whole content of the file at `path` into `text` (left as it was unless read).
 inline readResult readWhole(const std::string& path, std::string& text) {
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The path is checked (links followed) before the open, so no device is even opened, and
+    // the opened file again, in case the path was replaced in between.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return readResult::notRegular;
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused;
+    // O_NOCTTY: a terminal named here does not become the controlling one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return readResult::cannotOpen;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
