@@ -1,6 +1,7 @@
 #include "textNumbers.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -18,6 +19,51 @@ std::size_t numberStart(const std::string& text, std::size_t at) {
     while (at < text.size() && isBlank(text[at])) ++at;
     if (at + 1 < text.size() && text[at] == '+' && text[at + 1] != '-' && text[at + 1] != '+') ++at;
     return at;
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Where a hexadecimal float's text that starts at `p` (just after its "0x") ends, as the
+// runtime's conversion reads it: hex digits with at most one point, at least one digit, then
+// an optional binary exponent "p", a sign and decimal digits. `p` itself when no digit follows
+// (then "0x" reads as the 0 before its x). from_chars alone takes more: a sign after the
+// "0x", "inf", "p+-4".
+const char* hexFloatEnd(const char* p, const char* last) {
+    const char* q = p;
+    bool digit = false;
+    while (q < last && isHexDigit(*q)) ++q, digit = true;
+    if (q < last && *q == '.') {
+        ++q;
+        while (q < last && isHexDigit(*q)) ++q, digit = true;
+    }
+    if (!digit) return p;
+    if (q < last && (*q == 'p' || *q == 'P')) {
+        const char* e = q + 1;
+        if (e < last && (*e == '+' || *e == '-')) ++e;
+        if (e < last && *e >= '0' && *e <= '9') {
+            while (e < last && *e >= '0' && *e <= '9') ++e;
+            q = e;
+        }
+    }
+    return q;
+}
+
+bool isHexPrefix(const char* digits, const char* last) {
+    return last - digits > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') &&
+           hexFloatEnd(digits + 2, last) != digits + 2;
+}
+
+// The runtime's conversion calls a value that underflows into the subnormal floats out of
+// range, unless the text names that subnormal exactly. A subnormal float is exact in a
+// double, so the double read of the same text tells (up to a double's own rounding).
+bool exactSubnormal(const char* first, const char* last, bool hex, float v) {
+    const char* digits = first;
+    bool negative = false;
+    if (digits < last && *digits == '-') negative = true, ++digits;
+    double d = 0;
+    const std::from_chars_result r =
+        hex ? std::from_chars(digits + 2, last, d, std::chars_format::hex) : std::from_chars(digits, last, d);
+    return r.ec == std::errc() && r.ptr == last && (negative ? -d : d) == double(v);
 }
 
 void appendWith(std::string& out, float v, std::chars_format format, int precision) {
@@ -107,20 +153,33 @@ readError readFloat(const std::string& text, std::size_t& at, float& value) {
     }
     std::from_chars_result r;
     float v = 0;
-    if (last - digits > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    if (isHexPrefix(digits, last)) {
         // Hexadecimal floats, which the runtime's conversion also takes.
-        r = std::from_chars(digits + 2, last, v, std::chars_format::hex);
+        r = std::from_chars(digits + 2, hexFloatEnd(digits + 2, last), v, std::chars_format::hex);
         if (r.ec == std::errc() && negative) v = -v;
-        if (r.ec == std::errc::invalid_argument) {
-            r = std::from_chars(first, last, v);  // "0x" alone reads as 0
-        }
     } else {
-        r = std::from_chars(first, last, v);
+        r = std::from_chars(first, last, v);  // "0x" without a hex digit reads as 0
     }
     if (r.ec == std::errc::invalid_argument) return readError::invalid;
     if (r.ec == std::errc::result_out_of_range) return readError::outOfRange;
     value = v;
     at = std::size_t(r.ptr - text.data());
+    return readError::none;
+}
+
+readError readFloatAsStof(const std::string& text, std::size_t& at, float& value) {
+    std::size_t end = at;
+    float v = 0;
+    const readError e = readFloat(text, end, v);
+    if (e != readError::none) return e;
+    if (v != 0 && std::fabs(v) < FLT_MIN) {
+        const char* first = text.data() + numberStart(text, at);
+        const char* digits = first + (*first == '-' ? 1 : 0);
+        if (!exactSubnormal(first, text.data() + end, isHexPrefix(digits, text.data() + end), v))
+            return readError::outOfRange;
+    }
+    value = v;
+    at = end;
     return readError::none;
 }
 

@@ -26,6 +26,10 @@ enum class readError { none, invalid, outOfRange };
 // Reads one float from `text` starting at `at`; on success `at` moves past it.
 // "invalid stof argument" / "stof argument out of range" on failure.
 readError readFloat(const std::string& text, std::size_t& at, float& value);
+// readFloat, and also "stof argument out of range" for a text whose value underflows into
+// the subnormal floats (one that names a subnormal exactly is taken), as std::stof has it
+// (readFloat takes every subnormal, as strtof without its error flag does).
+readError readFloatAsStof(const std::string& text, std::size_t& at, float& value);
 // The same for an int (the range of int).
 readError readInt(const std::string& text, std::size_t& at, int& value);
 // Three floats, one after the other; what follows the third is ignored.

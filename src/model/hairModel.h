@@ -86,8 +86,10 @@ public:
     // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
     // folder and triangulates faceLandmarks3d; landmarksReady only after a complete run.
     void autoAdjustModel();
-    // Reads one landmark file into the lists of one landmark view. A file that cannot be
-    // opened changes nothing; false when a field did not convert (its message printed).
+    // Reads one landmark file into the lists of one landmark view: the last line that holds
+    // a face and every field. A file that cannot be opened changes nothing and returns true;
+    // false, with nothing changed and one line printed, when a field did not convert, no
+    // line holds a face, or the path names no regular file (a folder, a FIFO, a device).
     bool readLandmarkFile(const std::string& path, ofVec3f& translation, ofVec3f& rotation,
                           std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d);
     // The least-squares world point of one landmark, echoing the stacked projections.
@@ -99,8 +101,11 @@ public:
     // similarity to the placement through "Shape Match Enable", "Model Position" and
     // "Model Scale". A fit that cannot be made leaves the previous one in place.
     void shapeMatching();
+    // Reads the current sex's template file (a regular file only) into templateOrigin and
+    // faceLandMark3d_f.
     void loadLandmarkTemplate();
-    // The key "p": the current sex's template rewritten from faceLandmarks3d in model units.
+    // The key "p": the current sex's template rewritten from faceLandmarks3d in model units,
+    // all or nothing: a write that fails leaves the old file whole and says so.
     void saveLandmarkTemplate();
     // The upper-left 3x3 block replaced by its symmetric square root.
     static ofMatrix4x4 symmetricSqrt(ofMatrix4x4 m);

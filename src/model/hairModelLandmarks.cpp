@@ -2,12 +2,14 @@
 // landmarkFit engine. It reads and writes the files, prints the console lines, and hands a
 // fit to the placement through the "Model Menu" controls.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "hairModel.h"
 #include "landmarkFileLayout.h"
 #include "landmarkFit.h"
+#include "ofFileUtils.h"
+#include "regularFile.h"
 
 namespace {
 
@@ -53,27 +55,33 @@ std::vector<point3> toPoints(const std::vector<ofVec3f>& v, std::size_t n) {
 
 bool hairModel::readLandmarkFile(const std::string& path, ofVec3f& translation, ofVec3f& rotation,
                                  std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d) {
-    // A folder opens as an input stream on this platform and would read as a file without
-    // data lines.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return true;
-    std::ifstream file(path);
-    if (!file.is_open()) return true;
+    std::string text;
+    switch (regularfile::readWhole(path, text)) {
+        case regularfile::readResult::cannotOpen: return true;
+        case regularfile::readResult::notRegular:
+            std::cout << "The landmark file " << path << " is not a regular file; it is not read" << std::endl;
+            return false;
+        case regularfile::readResult::read: break;
+    }
     std::cout << "Open file Successful" << std::endl;
+    std::istringstream in(text);
     landmarkFit::landmarkView view;
-    view.translation = toPoint(translation);
-    view.rotation = toPoint(rotation);
     std::string message;
-    const bool read = landmarkFit::readLandmarkStream(file, imageWidth, view, message);
-    // What was stored before a bad field stays, as it would in place.
+    if (!landmarkFit::readLandmarkStream(in, imageWidth, view, message)) {
+        if (message == landmarkFit::noFaceMessage)
+            std::cout << "The landmark file " << path
+                      << " holds no complete line of a frame with a face; the landmarks stay as they were" << std::endl;
+        else
+            std::cout << message << std::endl;
+        return false;
+    }
     translation = toVec(view.translation);
     rotation = toVec(view.rotation);
     points2d.clear();
     for (const landmarkFit::pixel2& p : view.points2d) points2d.emplace_back(p.x, p.y);
     points3d.clear();
     for (const point3& p : view.points3d) points3d.push_back(toVec(p));
-    if (!read) std::cout << message << std::endl;
-    return read;
+    return true;
 }
 
 ofMatrix3x3 hairModel::eulerToMatrix(const ofVec3f& angles) { return toOf(landmarkFit::eulerToMatrix(toPoint(angles))); }
@@ -87,11 +95,20 @@ ofVec3f hairModel::triangulatePoint(const ofMatrix3x3& P0, const ofMatrix3x3& P1
 void hairModel::autoAdjustModel() {
     landmarksReady = false;
     if (viewLandmarks.size() < std::size_t(landmarkFile::viewCount)) viewLandmarks.resize(landmarkFile::viewCount);
+    // The three files are read into copies: a refused file leaves every view as it was.
+    auto lists = viewLandmarks;
+    ofVec3f translation[landmarkFile::viewCount], rotation[landmarkFile::viewCount];
     for (int k = 0; k < landmarkFile::viewCount; ++k) {
-        auto& lists = viewLandmarks[k];
-        if (!readLandmarkFile(landmarkFile::path(projectPath, landmarkFile::views[k]), headTranslation[k],
-                              headRotation[k], lists.first, lists.second))
+        translation[k] = headTranslation[k];
+        rotation[k] = headRotation[k];
+        if (!readLandmarkFile(landmarkFile::path(projectPath, landmarkFile::views[k]), translation[k], rotation[k],
+                              lists[k].first, lists[k].second))
             return;
+    }
+    viewLandmarks = std::move(lists);
+    for (int k = 0; k < landmarkFile::viewCount; ++k) {
+        headTranslation[k] = translation[k];
+        headRotation[k] = rotation[k];
     }
     for (int k = 0; k < landmarkFile::viewCount; ++k) {
         if (viewLandmarks[k].first.size() != std::size_t(landmarkFit::pointCount)) {
@@ -118,22 +135,32 @@ void hairModel::autoAdjustModel() {
 
 void hairModel::loadLandmarkTemplate() {
     faceLandMark3d_f.clear();
-    std::ifstream in(templateFile(modelSex));
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(templateFile(modelSex), ec)) {
-        std::cout << "Unable to open file" << std::endl;
-    } else {
-        std::cout << "Open file Successful" << std::endl;
-        point3 origin = toPoint(templateOrigin);
-        std::vector<point3> points;
-        const landmarkFit::templateRead r = landmarkFit::readTemplate(in, origin, points);
-        templateOrigin = toVec(origin);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            faceLandMark3d_f.push_back(toVec(points[i]));
-            std::cout << "faceLandMark3d_f " << i << " : " << points[i].x << ", " << points[i].y << ", " << points[i].z
-                      << std::endl;
+    const char* name = templateFile(modelSex);
+    std::string text;
+    switch (regularfile::readWhole(name, text)) {
+        case regularfile::readResult::cannotOpen: std::cout << "Unable to open file" << std::endl; break;
+        case regularfile::readResult::notRegular:
+            std::cout << "The landmark template " << name << " is not a regular file; it is not read" << std::endl;
+            break;
+        case regularfile::readResult::read: {
+            std::cout << "Open file Successful" << std::endl;
+            std::istringstream in(text);
+            point3 origin = toPoint(templateOrigin);
+            std::vector<point3> points;
+            const landmarkFit::templateRead r = landmarkFit::readTemplate(in, origin, points);
+            templateOrigin = toVec(origin);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                faceLandMark3d_f.push_back(toVec(points[i]));
+                std::cout << "faceLandMark3d_f " << i << " : " << points[i].x << ", " << points[i].y << ", "
+                          << points[i].z << std::endl;
+            }
+            if (!r.complete)
+                std::cout << r.message << std::endl;
+            else if (faceLandMark3d_f.size() < std::size_t(landmarkFit::pointCount))
+                std::cout << "The landmark template " << name << " holds " << faceLandMark3d_f.size() << " points, "
+                          << landmarkFit::pointCount << " are needed" << std::endl;
+            break;
         }
-        if (!r.complete) std::cout << r.message << std::endl;
     }
     if (faceLandMark3d_f.size() >= std::size_t(landmarkFit::pointCount)) {
         const std::vector<point3> points = toPoints(faceLandMark3d_f, landmarkFit::pointCount);
@@ -148,15 +175,30 @@ void hairModel::saveLandmarkTemplate() {
     faceLandMark3d_f.clear();
     for (const ofVec3f& p : faceLandmarks3d)
         faceLandMark3d_f.push_back(toVec(landmarkFit::toTemplateUnits(toPoint(p), position, s)));
-    std::ofstream out(templateFile(modelSex), std::ios::trunc);
-    if (!out) {
-        std::cout << "Unable to open file" << std::endl;
+    const char* name = templateFile(modelSex);
+    // A FIFO or a device in the template's place would take the write (or wait for a reader)
+    // and could never be read back as a template. (A folder fails to open, as it should.)
+    std::error_code ec;
+    const auto status = std::filesystem::status(name, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        std::cout << "The landmark template " << name << " is not a regular file; it is not written" << std::endl;
         return;
     }
-    templateOrigin = toVec(landmarkFit::toTemplateUnits(position, point3{}, modelScale));
-    landmarkFit::writeTemplate(out, toPoint(templateOrigin), toPoints(faceLandMark3d_f, faceLandMark3d_f.size()));
-    out.flush();
-    if (!out) std::cout << "Unable to write file " << templateFile(modelSex) << std::endl;
+    const ofVec3f origin = toVec(landmarkFit::toTemplateUnits(position, point3{}, modelScale));
+    const std::string text =
+        landmarkFit::templateText(toPoint(origin), toPoints(faceLandMark3d_f, faceLandMark3d_f.size()));
+    // Written beside the old template and renamed into place: a full disk or a file-size
+    // limit leaves the old template whole.
+    std::string why;
+    if (!ofWriteFileAtomically(name, text.data(), text.size(), &why)) {
+        if (why.rfind("cannot create ", 0) == 0 || why.rfind("cannot open ", 0) == 0)
+            std::cout << "Unable to open file" << std::endl;
+        else
+            std::cout << "Unable to write file " << name << ", the old template stays: " << why << std::endl;
+        return;
+    }
+    templateOrigin = origin;
 }
 
 void hairModel::shapeMatching() {

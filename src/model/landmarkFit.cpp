@@ -3,12 +3,12 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
-#include <stdexcept>
 
 #include <newmat/newmat.h>
 #include <newmat/newmatap.h>
 
 #include "landmarkFileLayout.h"
+#include "textNumbers.h"
 
 namespace landmarkFit {
 
@@ -16,18 +16,18 @@ namespace {
 
 constexpr double degToRad = 0.017453292519943295;
 
-// The library's string-to-float conversion; NaN and infinity convert without complaint but
-// are no coordinates, so they fail as a bad argument and as out of range.
-float toFloat(const std::string& text, std::size_t* used) {
-    const float v = std::stof(text, used);
-    if (std::isnan(v)) throw std::invalid_argument("stof");
-    if (std::isinf(v)) throw std::out_of_range("stof");
-    return v;
+// One number of a landmark or template line, read as the C library's string-to-float
+// conversion reads it in the C locale (whatever locale a dialog has set). NaN and infinity
+// read without complaint but are no coordinates: a bad argument and out of range.
+textnumbers::readError readNumber(const std::string& text, std::size_t& at, float& v) {
+    const textnumbers::readError e = textnumbers::readFloatAsStof(text, at, v);
+    if (e != textnumbers::readError::none) return e;
+    if (std::isnan(v)) return textnumbers::readError::invalid;
+    if (std::isinf(v)) return textnumbers::readError::outOfRange;
+    return textnumbers::readError::none;
 }
 
-const char* conversionMessage(bool outOfRange) {
-    return outOfRange ? "stof argument out of range" : "invalid stof argument";
-}
+const char* conversionMessage(textnumbers::readError e) { return textnumbers::message(e, false); }
 
 }  // namespace
 
@@ -75,37 +75,79 @@ bool isFinite(const mat3& a) {
     return true;
 }
 
-bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message) {
+namespace {
+
+// What one data line carries, as read.
+struct landmarkLine {
+    bool complete = false;  // the pose and every 2D coordinate came with a comma after it
+    bool face = true;       // its success field does not read as 0
+    landmarkView values;
+};
+
+// Reads `line` over `out.values`, which holds the last line taken: the detector's 3D points
+// that a line does not reach keep that line's values (nothing uses them).
+textnumbers::readError readLine(const std::string& line, int imageWidth, landmarkLine& out) {
     using namespace landmarkFile;
-    std::string line;
-    for (int h = 0; h < headerLines; ++h) std::getline(in, line);
-    view.points2d.assign(pointCount, pixel2{});
-    view.points3d.assign(pointCount, point3{});
-    try {
-        while (std::getline(in, line)) {
-            std::size_t pos = 0;
-            int field = 0;
-            for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
-                if (field >= firstTranslationField && field <= last3dField) {
-                    const float v = toFloat(line.substr(pos, comma - pos), nullptr);
-                    if (field < firstRotationField) component(view.translation, field - firstTranslationField) = v;
-                    else if (field < firstXField) component(view.rotation, field - firstRotationField) = v;
-                    else if (field <= lastXField) view.points2d[field - firstXField].x = photoX(v, imageWidth);
-                    else if (field <= lastYField) view.points2d[field - firstYField].y = photoY(v);
-                    else if (field < first3dYField) view.points3d[field - first3dXField].x = v;
-                    else if (field < first3dZField) view.points3d[field - first3dYField].y = v;
-                    else view.points3d[field - first3dZField].z = v;
-                }
-                pos = comma + separatorLength;
-            }
+    std::size_t pos = 0;
+    int field = 0;
+    out.complete = false;
+    out.face = true;
+    landmarkView& view = out.values;
+    for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
+        const std::string text = line.substr(pos, comma - pos);
+        pos = comma + separatorLength;
+        if (field == successField) {
+            // The detector writes 0 for a frame in which it found no face; such a line holds
+            // zeros, not landmarks. Anything else counts as a face, as it did before.
+            std::size_t at = 0;
+            float success = 1;
+            if (textnumbers::readFloat(text, at, success) == textnumbers::readError::none && success == 0)
+                out.face = false;
+            continue;
         }
-    } catch (const std::invalid_argument&) {
-        message = conversionMessage(false);
-        return false;
-    } catch (const std::out_of_range&) {
-        message = conversionMessage(true);
+        if (field < firstTranslationField || field > last3dField) continue;
+        std::size_t at = 0;
+        float v = 0;
+        const textnumbers::readError e = readNumber(text, at, v);
+        if (e != textnumbers::readError::none) return e;
+        if (field < firstRotationField) component(view.translation, field - firstTranslationField) = v;
+        else if (field < firstXField) component(view.rotation, field - firstRotationField) = v;
+        else if (field <= lastXField) view.points2d[field - firstXField].x = photoX(v, imageWidth);
+        else if (field <= lastYField) view.points2d[field - firstYField].y = photoY(v);
+        else if (field < first3dYField) view.points3d[field - first3dXField].x = v;
+        else if (field < first3dZField) view.points3d[field - first3dYField].y = v;
+        else view.points3d[field - first3dZField].z = v;
+    }
+    out.complete = field > lastYField;
+    return textnumbers::readError::none;
+}
+
+}  // namespace
+
+bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message) {
+    std::string line;
+    for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(in, line);
+    landmarkLine last, current;
+    last.values.points2d.assign(landmarkFile::pointCount, pixel2{});
+    last.values.points3d.assign(landmarkFile::pointCount, point3{});
+    bool found = false;
+    while (std::getline(in, line)) {
+        current.values = last.values;
+        const textnumbers::readError e = readLine(line, imageWidth, current);
+        if (e != textnumbers::readError::none) {
+            message = conversionMessage(e);
+            return false;
+        }
+        if (current.complete && current.face) {
+            std::swap(last, current);
+            found = true;
+        }
+    }
+    if (!found) {
+        message = noFaceMessage;
         return false;
     }
+    view = std::move(last.values);
     return true;
 }
 
@@ -167,21 +209,17 @@ point3 triangulate(const mat3& P0, const mat3& P1, const mat3& P2, const point3&
 }
 
 bool readTemplateLine(const std::string& line, point3& p, std::string& message) {
-    try {
-        std::size_t at = 0, used = 0;
-        float v[3];
-        for (float& x : v) {
-            x = toFloat(line.substr(at), &used);
-            at += used;
+    std::size_t at = 0;
+    float v[3];
+    for (float& x : v) {
+        const textnumbers::readError e = readNumber(line, at, x);
+        if (e != textnumbers::readError::none) {
+            message = conversionMessage(e);
+            return false;
         }
-        p = {v[0], v[1], v[2]};
-        return true;
-    } catch (const std::invalid_argument&) {
-        message = conversionMessage(false);
-    } catch (const std::out_of_range&) {
-        message = conversionMessage(true);
     }
-    return false;
+    p = {v[0], v[1], v[2]};
+    return true;
 }
 
 templateRead readTemplate(std::istream& in, point3& origin, std::vector<point3>& points) {
@@ -204,9 +242,24 @@ templateRead readTemplate(std::istream& in, point3& origin, std::vector<point3>&
     return r;
 }
 
+std::string templateText(const point3& origin, const std::vector<point3>& points) {
+    std::string text;
+    auto line = [&](const point3& p) {
+        textnumbers::appendDefault(text, p.x);
+        text += ' ';
+        textnumbers::appendDefault(text, p.y);
+        text += ' ';
+        textnumbers::appendDefault(text, p.z);
+        text += '\n';
+    };
+    line(origin);
+    for (const point3& p : points) line(p);
+    return text;
+}
+
 void writeTemplate(std::ostream& out, const point3& origin, const std::vector<point3>& points) {
-    out << origin.x << " " << origin.y << " " << origin.z << "\n";
-    for (const point3& p : points) out << p.x << " " << p.y << " " << p.z << "\n";
+    const std::string text = templateText(origin, points);
+    out.write(text.data(), std::streamsize(text.size()));
 }
 
 point3 toTemplateUnits(const point3& p, const point3& position, float scale) {

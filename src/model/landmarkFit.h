@@ -52,13 +52,17 @@ struct landmarkView {
     std::vector<point3> points3d;     // fields 152..355, as read
 };
 
-// Reads the lines after the header (the caller has opened the file and dropped nothing):
-// drops the header, makes both point lists 68 zeros, then lets every data line overwrite
-// the fields it carries, so the last line wins and a short line leaves the rest. Only
-// fields followed by a comma are converted. False, with the conversion's message ("invalid
-// stof argument" or "stof argument out of range") in `message`, when a field does not
-// begin with a number or lies outside the float range (NaN and infinity included); the
-// values stored before it stay.
+// Reads a landmark file from its header on: drops the header, then reads every data line.
+// Only fields followed by a comma are read, as numbers read in the C locale. A line counts
+// when it carries the pose and all 68 image points (fields 10..151) and its success field
+// does not read as 0 (the detector's frames without a face hold zeros, not landmarks). The
+// last such line fills `view`, except for the detector's 3D points it does not reach, which
+// keep those of the line counted before it (zeros for the first). A line cut short of the
+// image points, or a faceless one, changes nothing. False, with `view` untouched, when a
+// field does not begin with a number or lies outside the float range (NaN and infinity
+// included; `message` holds the conversion's message, "invalid stof argument" or "stof
+// argument out of range"), or when no line counts (`message` holds noFaceMessage).
+constexpr const char* noFaceMessage = "no frame with a face";
 bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message);
 
 // ---- triangulation ----
@@ -83,7 +87,8 @@ point3 triangulate(const mat3& P0, const mat3& P1, const mat3& P2, const point3&
 // ---- the landmark template ----
 
 // One template line: three numbers in a row, each read where the previous one ended
-// (leading blanks skipped), anything after the third ignored. False with the conversion's
+// (leading blanks skipped; the C locale's point, whatever the locale), anything after the
+// third ignored. False with the conversion's
 // message when the line does not begin with three numbers in the float range.
 bool readTemplateLine(const std::string& line, point3& p, std::string& message);
 
@@ -97,7 +102,8 @@ struct templateRead {
 templateRead readTemplate(std::istream& in, point3& origin, std::vector<point3>& points);
 
 // The origin as line 1, then one line per point: three numbers in the stream's default
-// float form separated by one blank, every line ended by "\n".
+// float form (whatever the locale) separated by one blank, every line ended by "\n".
+std::string templateText(const point3& origin, const std::vector<point3>& points);
 void writeTemplate(std::ostream& out, const point3& origin, const std::vector<point3>& points);
 
 // (p - position) / scale per coordinate, or p - position when scale is 0.

@@ -26,7 +26,8 @@ TEST(LandmarkFile, AFolderInThePlaceOfALandmarkFileIsNoLandmarkFile) {
     {
         consoleCapture capture;
         view.loadLandmarks(dir.file("det_face/out_of_00"));
-        EXPECT_EQ(capture.text(), "");
+        EXPECT_EQ(capture.text(),
+                  "The landmark file " + dir.file("det_face/out_of_00") + " is not a regular file; it is not read\n");
     }
     EXPECT_FALSE(view.getHasLandmarks());
     EXPECT_TRUE(view.getLandmarks().empty());

@@ -2,13 +2,25 @@
 // scratch working folder: files in, members, controls, placement and console lines out.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <cstring>
 #include <iomanip>
 #include <random>
 #include <sstream>
 
 #include "headModelFolder.h"
 #include "landmarkFileLayout.h"
+#include "landmarkFiles.h"
 
 using testsupport::consoleCapture;
 using testsupport::countOf;
@@ -179,11 +191,141 @@ TEST_F(LandmarkSteps, MissingAndBadFilesLeaveThePreviousLandmarks) {
     EXPECT_TRUE(model.landmarksReady);
     EXPECT_EQ(model.faceLandmarks3d, good);
 
-    // A folder in place of a file counts as a file that cannot be opened.
+    // A folder in place of a file is refused with one line and ends the step.
     std::filesystem::create_directories(landmarkFile::path(project, 7));
     out = run(&hairModel::autoAdjustModel);
     EXPECT_EQ(countOf(out, "Open file Successful"), 2);
+    EXPECT_NE(out.find(landmarkFile::path(project, 7) + " is not a regular file"), std::string::npos) << out;
+    EXPECT_FALSE(model.landmarksReady);
+    EXPECT_EQ(model.faceLandmarks3d, good);
+}
+
+// Everything "3D Face Landmark" keeps, to compare to the byte.
+struct landmarkState {
+    std::vector<ofVec3f> face;
+    std::vector<std::vector<float>> views;  // per landmark view: pose, 2D points, 3D points
+    explicit landmarkState(const hairModel& m) : face(m.faceLandmarks3d) {
+        for (std::size_t k = 0; k < m.viewLandmarks.size(); ++k) {
+            std::vector<float> v;
+            for (const ofVec3f* p : {&m.headTranslation[k], &m.headRotation[k]}) v.insert(v.end(), {p->x, p->y, p->z});
+            for (const ofVec2f& p : m.viewLandmarks[k].first) v.insert(v.end(), {p.x, p.y});
+            for (const ofVec3f& p : m.viewLandmarks[k].second) v.insert(v.end(), {p.x, p.y, p.z});
+            views.push_back(v);
+        }
+    }
+    bool operator==(const landmarkState& o) const {
+        auto same = [](const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; };
+        if (face.size() != o.face.size() || !same(face.data(), o.face.data(), face.size() * sizeof(ofVec3f)) ||
+            views.size() != o.views.size())
+            return false;
+        for (std::size_t k = 0; k < views.size(); ++k)
+            if (views[k].size() != o.views[k].size() ||
+                !same(views[k].data(), o.views[k].data(), views[k].size() * sizeof(float)))
+                return false;
+        return true;
+    }
+};
+
+// `text` (a landmark file) with its data line cut just before field `index`.
+std::string cutBefore(const std::string& text, int index) {
+    std::size_t at = text.find('\n') + 1;
+    for (int f = 0; f < index; ++f) at = text.find(", ", at) + 2;
+    return text.substr(0, at);
+}
+
+// `text` (a landmark file) with field `index` of its data line replaced by `value`.
+std::string withDataField(const std::string& text, int index, const std::string& value) {
+    const std::size_t eol = text.find('\n');
+    std::string line = text.substr(eol + 1);
+    line.pop_back();  // its line end
+    return text.substr(0, eol + 1) + testsupport::withField(line, index, value) + "\n";
+}
+
+// The 3D face landmarks after a good run, then a bad file for view 1: every landmark the
+// model holds stays as it was, to the byte, the step ends and one line says why.
+TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
+    const std::vector<ofVec3f> world = facePoints();
+    const std::string good = landmarkText(world, 1), header = good.substr(0, good.find('\n') + 1);
+    std::string faceless = withDataField(good, landmarkFile::successField, "0");
+    for (int f = landmarkFile::firstTranslationField; f <= landmarkFile::last3dField; ++f)
+        faceless = withDataField(faceless, f, "0");
+    enum kind { text, folder, fifo, zeroLink };
+    struct Case {
+        const char* name;
+        kind what;
+        std::string content;
+        const char* said;  // the line after "Open file Successful"; "" for the no-face line
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", text, "", ""},
+        {"a header only", text, header, ""},
+        {"a cut line", text, cutBefore(good, 100) + "\n", ""},
+        {"a line cut in its last y", text, cutBefore(good, 151) + "540", ""},
+        {"garbage", text, header + "\x7f garbage\x01, and, more\n", ""},
+        {"garbage in a field", text, withDataField(good, 200, "garbage"), "invalid stof argument"},
+        {"faceless frames only", text, faceless + faceless.substr(faceless.find('\n') + 1), ""},
+        {"NaN", text, withDataField(good, 12, "NaN"), "invalid stof argument"},
+        {"infinity", text, withDataField(good, 300, "inf"), "stof argument out of range"},
+        {"out of range", text, withDataField(good, 20, "-1e39"), "stof argument out of range"},
+        {"below the float range", text, withDataField(good, 90, "1e-45"), "stof argument out of range"},
+        {"a folder", folder, "", nullptr},
+        {"a FIFO", fifo, "", nullptr},
+        {"a link to /dev/zero", zeroLink, "", nullptr},
+    };
+    const std::string path = landmarkFile::path(project, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeViews(world);
+        run(&hairModel::autoAdjustModel);
+        ASSERT_TRUE(model.landmarksReady);
+        const landmarkState before(model);
+        std::filesystem::remove(path);
+        switch (c.what) {
+            case text: writeTextFile(path, c.content); break;
+            case folder: std::filesystem::create_directories(path); break;
+            case fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+            case zeroLink: std::filesystem::create_symlink("/dev/zero", path); break;
+        }
+        const std::string out = run(&hairModel::autoAdjustModel);
+        const std::string why =
+            c.said == nullptr ? "The landmark file " + path + " is not a regular file; it is not read\n"
+            : *c.said == 0    ? "Open file Successful\nThe landmark file " + path +
+                                 " holds no complete line of a frame with a face; the landmarks stay as they were\n"
+                              : "Open file Successful\n" + std::string(c.said) + "\n";
+        // View 0 read, then view 1 refused: the step ends there.
+        EXPECT_EQ(out, "Open file Successful\n" + why);
+        EXPECT_FALSE(model.landmarksReady);
+        EXPECT_TRUE(landmarkState(model) == before);
+        std::filesystem::remove_all(path);
+    }
+}
+
+// A faceless frame or a cut line after a good one leaves the good one in use.
+TEST_F(LandmarkSteps, TheLastFrameWithAFaceIsUsed) {
+    const std::vector<ofVec3f> world = facePoints();
+    writeViews(world);
+    run(&hairModel::autoAdjustModel);
+    ASSERT_TRUE(model.landmarksReady);
+    const std::vector<ofVec3f> good = model.faceLandmarks3d;
+    const std::string text = landmarkText(world, 7), line = text.substr(text.find('\n') + 1);
+    std::string faceless = withDataField(text, landmarkFile::successField, "0");
+    for (int f = landmarkFile::firstXField; f <= landmarkFile::last3dField; ++f) faceless = withDataField(faceless, f, "0");
+    const std::string after[] = {faceless.substr(faceless.find('\n') + 1), cutBefore(text, 120).substr(text.find('\n') + 1),
+                                 cutBefore(text, 151).substr(text.find('\n') + 1) + "\n"};
+    for (const std::string& more : after) {
+        writeTextFile(landmarkFile::path(project, 7), text + more);
+        model.faceLandmarks3d.clear();
+        const std::string out = run(&hairModel::autoAdjustModel);
+        EXPECT_TRUE(model.landmarksReady) << out;
+        EXPECT_EQ(model.faceLandmarks3d, good);
+        EXPECT_EQ(countOf(out, "Open file Successful\n"), 3);
+        EXPECT_EQ(out.find("landmark file"), std::string::npos) << out;
+    }
+    // And the faceless frame first, the face after it.
+    writeTextFile(landmarkFile::path(project, 7), faceless + line);
+    run(&hairModel::autoAdjustModel);
     EXPECT_TRUE(model.landmarksReady);
+    EXPECT_EQ(model.faceLandmarks3d, good);
 }
 
 TEST_F(LandmarkSteps, ShapeMatchingFitsTheTemplateAndPlacesTheHeadOnIt) {
@@ -262,12 +404,19 @@ TEST_F(LandmarkSteps, TemplateProblemsReportAndKeepThePreviousFit) {
     const Case cases[] = {
         {"no template file", false, "", false, 0, "Unable to open file\n"},
         {"67 points", true, templateText(std::vector<ofVec3f>(q.begin(), q.begin() + 67)), false, 67,
-         "faceLandMark3d_f 66 : "},
+         "\nThe landmark template landmark3d_female.txt holds 67 points, 68 are needed\n"},
         {"70 point lines: the first 68 are used", true, templateText(seventy), true, 70, "faceLandMark3d_f 69 : "},
         {"a blank line after 68", true, templateText(q, "\n1 2 3\n"), true, 68, "invalid stof argument\n"},
         {"a bad number in line 10", true, "0 0 0\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 a 3\n", false,
          8, "invalid stof argument\n"},
         {"a flat template", true, templateText(flat), false, 68, "span no volume"},
+        {"an empty file", true, "", false, 0, "The landmark template landmark3d_female.txt holds 0 points, 68 are needed\n"},
+        {"the origin only", true, "1 2 3\n", false, 0, "holds 0 points, 68 are needed\n"},
+        {"NaN in the first point", true, "0.5 1 -2\nnan 1 2\n" + templateText(q).substr(templateText(q).find('\n') + 1),
+         false, 0, "invalid stof argument\n"},
+        {"infinity after 68 points", true, templateText(q, "-inf 0 0\n"), true, 68, "stof argument out of range\n"},
+        {"out of range in line 5", true, "0 0 0\n1 1 1\n2 2 2\n3 3 3\n4 4e39 4\n", false, 3, "stof argument out of range\n"},
+        {"a decimal comma", true, "0 0 0\n1,5 2 3\n", false, 0, "invalid stof argument\n"},
     };
     const std::vector<ofVec3f> landmarks = similar(q, 12, turn(-15, 0), ofVec3f(0, 70, -50));
     for (const Case& c : cases) {
@@ -297,6 +446,26 @@ TEST_F(LandmarkSteps, TemplateProblemsReportAndKeepThePreviousFit) {
             EXPECT_EQ(model.modelPosition.get(), ofVec3f(1, 2, 3));
         }
     }
+}
+
+// A template that is no regular file is not read, so nothing waits on it.
+TEST_F(LandmarkSteps, ATemplateThatIsNoRegularFileIsRefusedWithOneLine) {
+    const std::vector<ofVec3f> q = templatePoints();
+    const std::string name = dir.file("landmark3d_female.txt");
+    for (const char* what : {"folder", "FIFO", "link to /dev/zero"}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(name);
+        if (what[0] == 'f') std::filesystem::create_directories(name);
+        else if (what[0] == 'F') ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        else std::filesystem::create_symlink("/dev/zero", name);
+        model.shapeMatched = false;
+        model.faceLandmarks3d = similar(q, 12, turn(-15, 0), ofVec3f(0, 70, -50));
+        const std::string out = run(&hairModel::shapeMatching);
+        EXPECT_EQ(out, "The landmark template landmark3d_female.txt is not a regular file; it is not read\n");
+        EXPECT_TRUE(model.faceLandMark3d_f.empty());
+        EXPECT_FALSE(model.shapeMatched);
+    }
+    std::filesystem::remove_all(name);
 }
 
 TEST_F(LandmarkSteps, ASingularStretchFallsBackToTheLinearMap) {
@@ -388,6 +557,120 @@ TEST_F(LandmarkSteps, KeyPRewritesTheTemplateInModelUnits) {
     EXPECT_TRUE(out.contains("Unable to open file\n"));
     EXPECT_EQ(model.faceLandMark3d_f[0], world[0] / 2.0f);
     EXPECT_EQ(model.templateOrigin, origin);
+}
+
+// Runs `body` in a child process (a file-size limit or a mount there touches nothing of this
+// one); with `tmpfsSize`, in a private mount namespace with a tmpfs of that size mounted over
+// `folder`. The body returns its number of failed checks, printed to stderr. Returns that
+// number, or kNoPrivateMount when the machine allows no such mount.
+constexpr int kNoPrivateMount = 77;
+int inChild(const std::string& folder, const char* tmpfsSize, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (tmpfsSize) {
+            const std::string options = std::string("size=") + tmpfsSize;
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+                ::_exit(kNoPrivateMount);
+        }
+        const int failures = body();
+        std::fflush(nullptr);
+        ::_exit(failures > 60 ? 60 : failures);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+#define CHILD_CHECK(cond)                                                                 \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                                   \
+        }                                                                                 \
+    } while (0)
+
+// Files left beside the template (the writer's temporary files start with a dot).
+int leftovers(const std::string& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.') ++n;
+    return n;
+}
+
+// The key "p" on a disk that fills up and under a file-size limit: the old template stays
+// whole, no temporary file is left, and one line says the write failed.
+TEST_F(LandmarkSteps, KeyPThatCannotWriteTheTemplateKeepsTheOldOne) {
+    const std::string old = templateText(templatePoints());
+    const std::string folder = dir.file("templates");
+    std::filesystem::create_directories(folder);
+    model.faceLandmarks3d = facePoints();
+    // The press, in `folder`, with the old template there; the number of failed checks.
+    auto press = [&](const std::function<void()>& squeeze) {
+        int failures = 0;
+        CHILD_CHECK(::chdir(folder.c_str()) == 0);
+        writeTextFile(folder + "/landmark3d_female.txt", old);
+        const ofVec3f origin = model.templateOrigin;
+        squeeze();
+        std::string said;
+        {
+            consoleCapture out;
+            model.handleKey('p');
+            said = out.text();
+        }
+        std::fprintf(stderr, "the key p said: %s", said.c_str());
+        CHILD_CHECK(countOf(said, "\n") == 1);
+        CHILD_CHECK(said.rfind("Unable to write file landmark3d_female.txt, the old template stays: cannot write ", 0) == 0);
+        CHILD_CHECK(testsupport::readWholeFile(folder + "/landmark3d_female.txt") == old);
+        CHILD_CHECK(leftovers(folder) == 0);
+        CHILD_CHECK(model.templateOrigin == origin);
+        return failures;
+    };
+    // A file-size limit below the template's size: the write fails part way.
+    EXPECT_EQ(inChild(folder, nullptr, [&] {
+                  return press([] {
+                      ::signal(SIGXFSZ, SIG_IGN);
+                      rlimit small{};
+                      ::getrlimit(RLIMIT_FSIZE, &small);
+                      small.rlim_cur = 1000;
+                      ::setrlimit(RLIMIT_FSIZE, &small);
+                  });
+              }),
+              0);
+    // A full disk: a small tmpfs filled up to its last block.
+    const int full = inChild(folder, "64k", [&] {
+        return press([&] {
+            std::FILE* filler = std::fopen((folder + "/.filler").c_str(), "wb");
+            if (!filler) return;
+            const std::string block(4096, 'x');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+            }
+            std::fclose(filler);
+            std::filesystem::rename(folder + "/.filler", folder + "/filler");
+        });
+    });
+    if (full == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
+    EXPECT_EQ(full, 0);
+}
+
+// A FIFO in the template's place is not opened (nothing would read it), a folder cannot be.
+TEST_F(LandmarkSteps, KeyPDoesNotWriteIntoAFifo) {
+    model.faceLandmarks3d = facePoints();
+    const std::string name = dir.file("landmark3d_female.txt");
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const ofVec3f origin = model.templateOrigin;
+    std::string said;
+    {
+        consoleCapture out;
+        model.handleKey('p');
+        said = out.text();
+    }
+    EXPECT_EQ(said, "The landmark template landmark3d_female.txt is not a regular file; it is not written\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(name));
+    EXPECT_EQ(model.templateOrigin, origin);
+    EXPECT_EQ(leftovers(dir.path()), 0);
 }
 
 TEST_F(LandmarkSteps, AllProcessRunsTheLandmarksThenTheFit) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
+#include <locale>
+#include <stdexcept>
 #include <random>
 #include <sstream>
 
@@ -100,25 +103,42 @@ TEST(LandmarkFile, MapsDetectorPixelsIntoTheViewImageAndKeepsPoseAndDetectorPoin
     EXPECT_EQ(view.points3d[67].z, 201);
 }
 
-TEST(LandmarkFile, LastLineWinsShortLinesAndTheUnreadLastField) {
+TEST(LandmarkFile, TheLastCompleteLineWithAFaceWins) {
     struct Case {
         const char* name;
         std::string text;
-        float x0, z67, x67;
+        float x0, z67, x67, tx;
     };
     std::vector<float> exact = fullFields(5);  // 356 fields: z of landmark 67 is the last one
     const std::vector<float> seven = fullFields(7);
     const std::vector<float> shortLine(seven.begin(), seven.begin() + 20);  // fields 0..19
+    std::vector<float> cutIn2d(seven.begin(), seven.begin() + 151);           // no comma after field 150
+    std::vector<float> faceless(landmarkFile::fieldCount3d, 0);                // success 0, zeros
+    const float x0 = float(900.0 / 3 * 2 - 370), x67 = float(967.0 / 3 * 2 - 370);
     const Case cases[] = {
         {"the last of two lines", std::string(kHeader) + dataLine(fullFields()) + "\n" + dataLine(fullFields(5)) + "\n",
-         float((905.0) / 3 * 2 - 370), 201 + 5, float((972.0) / 3 * 2 - 370)},
+         float((905.0) / 3 * 2 - 370), 201 + 5, float((972.0) / 3 * 2 - 370), 15},
+        // The z of landmark 67 after the last comma is never read: it keeps the earlier line's.
         {"a 356-field line leaves z of landmark 67", std::string(kHeader) + dataLine(fullFields()) + "\n" +
                                                           dataLine(exact, false) + "\n",
-         float(905.0 / 3 * 2 - 370), 201, float(972.0 / 3 * 2 - 370)},
-        {"a short line overwrites what it reaches", std::string(kHeader) + dataLine(fullFields()) + "\n" +
-                                                        dataLine(shortLine, false) + "\n",
-         float(907.0 / 3 * 2 - 370), 201, float(967.0 / 3 * 2 - 370)},
-        {"only the header gives zeros", kHeader, 0, 0, 0},
+         float(905.0 / 3 * 2 - 370), 201, float(972.0 / 3 * 2 - 370), 15},
+        // Lines cut short of the image points take no part: nothing of them mixes into the
+        // earlier frame.
+        {"a short line is no frame", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                         dataLine(shortLine, false) + "\n",
+         x0, 201, x67, 10},
+        {"a line cut in its last y is no frame", std::string(kHeader) + dataLine(fullFields()) + "\n" +
+                                                     dataLine(cutIn2d, false) + "\n",
+         x0, 201, x67, 10},
+        {"a faceless frame after a face", std::string(kHeader) + dataLine(fullFields()) + "\n" + dataLine(faceless) + "\n",
+         x0, 201, x67, 10},
+        {"a face after a faceless frame", std::string(kHeader) + dataLine(faceless) + "\n" + dataLine(fullFields()) + "\n",
+         x0, 201, x67, 10},
+        {"a last line without its line end", std::string(kHeader) + dataLine(fullFields()), x0, 201, x67, 10},
+        // A line with the image points but cut in the detector's 3D points is a frame; what
+        // it does not reach is zero, as nothing came before it.
+        {"a line cut in its 3D points", std::string(kHeader) + dataLine(std::vector<float>(exact.begin(), exact.begin() + 200), false),
+         float(905.0 / 3 * 2 - 370), 0, float(972.0 / 3 * 2 - 370), 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +148,35 @@ TEST(LandmarkFile, LastLineWinsShortLinesAndTheUnreadLastField) {
         EXPECT_FLOAT_EQ(view.points2d[0].x, c.x0);
         EXPECT_FLOAT_EQ(view.points3d[67].z, c.z67);
         EXPECT_FLOAT_EQ(view.points2d[67].x, c.x67);
+        EXPECT_EQ(view.translation.x, c.tx);
+    }
+}
+
+// Files with no usable frame: `view` stays as it was and the message says so.
+TEST(LandmarkFile, AFileWithoutACompleteFaceLineIsRefused) {
+    std::vector<float> faceless(landmarkFile::fieldCount3d, 0);
+    std::vector<float> exact = fullFields(5);
+    const std::string cases[] = {
+        "",
+        kHeader,
+        std::string(kHeader) + "\n\n",
+        std::string(kHeader) + dataLine(faceless) + "\n" + dataLine(faceless) + "\n",
+        std::string(kHeader) + dataLine(fullFields()).substr(0, 400) + "\n",
+        std::string(kHeader) + dataLine(std::vector<float>(exact.begin(), exact.begin() + 152), false) + "\n",
+        std::string(kHeader) + "some text, and, more, text\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        landmarkView view;
+        view.points2d.assign(3, pixel2{7, 8});
+        view.translation = {1, 2, 3};
+        std::string message;
+        EXPECT_FALSE(readText(text, 540, view, message));
+        EXPECT_EQ(message, noFaceMessage);
+        ASSERT_EQ(view.points2d.size(), 3u);
+        EXPECT_EQ(view.points2d[2].y, 8);
+        EXPECT_TRUE(view.points3d.empty());
+        EXPECT_EQ(view.translation.z, 3);
     }
 }
 
@@ -143,7 +192,9 @@ TEST(LandmarkFile, ABadFieldEndsTheReadingWithTheConversionsMessage) {
         {"an empty pose field", 11, "", "invalid stof argument"},
         {"not a number", 100, "nan", "invalid stof argument"},
         {"beyond the float range", 30, "1e40", "stof argument out of range"},
+        {"below the float range", 300, "-2e-39", "stof argument out of range"},
         {"infinity", 200, "inf", "stof argument out of range"},
+        {"a decimal comma is no number", 10, ",5", "invalid stof argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,24 +205,28 @@ TEST(LandmarkFile, ABadFieldEndsTheReadingWithTheConversionsMessage) {
         for (int f = 0; f < c.field; ++f) pos = line.find(", ", pos) + 2;
         const std::size_t end = line.find(",", pos);
         line = line.substr(0, pos) + c.text + line.substr(end);
+        // What the view held before stays whole, the good first line included.
         landmarkView view;
+        view.points2d.assign(68, pixel2{4, 5});
         std::string message;
         EXPECT_FALSE(readText(kHeader + dataLine(fullFields()) + "\n" + line + "\n", 540, view, message));
         EXPECT_EQ(message, c.message);
-        // The second line's fields before the bad one are stored, those after it are not.
-        if (c.field > 16) {
-            EXPECT_FLOAT_EQ(view.points2d[0].x, float(901.0 / 3 * 2 - 370));
-        }
-        EXPECT_FLOAT_EQ(view.points3d[67].z, 201);
+        ASSERT_EQ(view.points2d.size(), 68u);
+        EXPECT_EQ(view.points2d[0].x, 4);
+        EXPECT_EQ(view.points2d[67].y, 5);
+        EXPECT_TRUE(view.points3d.empty());
     }
-    // Text after the number is ignored, as the conversion does.
+    // Text after the number is ignored, as the conversion does; so is a point in place of
+    // the locale's decimal mark: "900.75" reads as 900.75 in every locale.
     std::vector<float> fields = fullFields();
     std::string line = dataLine(fields);
     line.replace(line.find(", 900, ") + 2, 3, "900px");
+    line.replace(line.find(", 540, ") + 2, 3, "900.75");
     landmarkView view;
     std::string message;
     EXPECT_TRUE(readText(kHeader + line + "\n", 540, view, message));
     EXPECT_FLOAT_EQ(view.points2d[0].x, 230);
+    EXPECT_FLOAT_EQ(view.points2d[0].y, float(900.75 / 3 * 2));
 }
 
 TEST(Triangulation, FixedProjectionsAndTheWorkedExamples) {
@@ -289,6 +344,7 @@ TEST(LandmarkTemplate, WritesTheDefaultFloatFormAndDividesByTheScaleUnlessZero) 
     std::ostringstream out;
     writeTemplate(out, {0.11976f, 4.19162f, -3.65269f}, {{1234567, 0.0001f, 0.00001f}, {-7.5f, 0, 100}});
     EXPECT_EQ(out.str(), "0.11976 4.19162 -3.65269\n1.23457e+06 0.0001 1e-05\n-7.5 0 100\n");
+    EXPECT_EQ(templateText({0.11976f, 4.19162f, -3.65269f}, {{1234567, 0.0001f, 0.00001f}, {-7.5f, 0, 100}}), out.str());
     const point3 p = toTemplateUnits({12, 80, -51}, {2, 70, -61}, 2);
     EXPECT_EQ(p.x, 5);
     EXPECT_EQ(p.z, 5);
@@ -302,6 +358,69 @@ TEST(LandmarkTemplate, WritesTheDefaultFloatFormAndDividesByTheScaleUnlessZero) 
     EXPECT_TRUE(readTemplate(in, origin, points).complete);
     EXPECT_EQ(origin.x, 0.11976f);
     EXPECT_EQ(points[1].x, -7.5f);
+}
+
+// A number punctuation that writes a comma and groups thousands, as a user's locale may.
+struct commaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(LandmarkTemplate, TheWriterKeepsThePointInAStreamOfAnotherLocale) {
+    std::ostringstream out;
+    out.imbue(std::locale(std::locale::classic(), new commaPunct));
+    out << 0.5f;
+    ASSERT_EQ(out.str(), "0,5") << "the stream takes the locale";
+    out.str("");
+    writeTemplate(out, {0.5f, -1234.5f, 2}, {{900.75f, 1e-05f, 1234567}});
+    EXPECT_EQ(out.str(), "0.5 -1234.5 2\n900.75 1e-05 1.23457e+06\n");
+}
+
+// The template reader's numbers against the C library's conversion in the C locale, which
+// it reads as: the same points, messages and refusals.
+TEST(LandmarkTemplate, ReadsEveryLineAsTheCLibraryConversionDoes) {
+    // The conversion the reader followed before it stopped depending on the locale.
+    auto reference = [](const std::string& line, point3& p, std::string& message) {
+        try {
+            std::size_t at = 0, used = 0;
+            float v[3];
+            for (float& x : v) {
+                x = std::stof(line.substr(at), &used);
+                if (std::isnan(x)) throw std::invalid_argument("stof");
+                if (std::isinf(x)) throw std::out_of_range("stof");
+                at += used;
+            }
+            p = {v[0], v[1], v[2]};
+            return true;
+        } catch (const std::invalid_argument&) {
+            message = "invalid stof argument";
+        } catch (const std::out_of_range&) {
+            message = "stof argument out of range";
+        }
+        return false;
+    };
+    std::vector<std::string> lines = {
+        "1 2 3", "  -4.5e2\t+6 .25 rest", "1,5 2 3", "900.75 1 2", "1e39 0 0", "0 0 -3.5e38", "1e-40 0 0",
+        "-1e-46 0 0", "1.17549435e-38 0 0", "0x1p-3 0x10 0X1.8P1", "0x 1 2", "0x-1 2 3", "0xinf 1 2", "0x5ap+-4 1 2",
+        "nan 1 2", "1 -inf 2", "infinity", "1e 2e 3e", "1e+ 2 3", "+-1 2 3", "- 1 2", ". 1 2", "1. 2. 3.", "",
+        "\r", "1 2", "1 2 3 4", "007 0.0e0 -0"};
+    std::mt19937 rng(23);
+    const char alphabet[] = "0123456789.eE+-xXpPaAfFnNiI ,\t";
+    for (int k = 0; k < 20000; ++k) {
+        std::string line;
+        const int n = int(rng() % 24);
+        for (int i = 0; i < n; ++i) line += alphabet[rng() % (sizeof alphabet - 1)];
+        lines.push_back(line);
+    }
+    for (const std::string& line : lines) {
+        point3 a{9, 9, 9}, b{9, 9, 9};
+        std::string ma, mb;
+        const bool ra = readTemplateLine(line, a, ma), rb = reference(line, b, mb);
+        ASSERT_EQ(ra, rb) << "[" << line << "]";
+        ASSERT_EQ(ma, mb) << "[" << line << "]";
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "[" << line << "]";
+    }
 }
 
 TEST(SymmetricSqrt, SquaresBackToTheBlockAndKeepsTheRest) {
@@ -425,4 +544,35 @@ TEST(SimilarityFit, SingularStretchFallsBackAndADegenerateTemplateIsUnusable) {
     // A template of one repeated point, likewise.
     const similarity e = fitSimilarity(q.data(), onePoint.data());
     EXPECT_FALSE(e.usable);
+}
+
+// Landmarks that no similarity reaches: the template stretched 1.4 on y and 0.8 on z, then
+// turned. M = R S is then a rotation times a stretch that is not a multiple of the identity,
+// so R must come out as M S^-1 (S^-1 M is no rotation at all).
+TEST(SimilarityFit, AStretchedTemplateStillGivesARotationAndItsStretch) {
+    const std::vector<point3> q = templatePoints();
+    const mat3 turn = multiply(rotationY(35), mat3{{{1, 0, 0}, {0, 0.8660254f, -0.5f}, {0, 0.5f, 0.8660254f}}});
+    const float s = 12;
+    const mat3 D{{{s, 0, 0}, {0, 1.4f * s, 0}, {0, 0, 0.8f * s}}};
+    std::vector<point3> p;
+    for (const point3& v : q) {
+        const point3 r = apply(multiply(turn, D), v);
+        p.push_back({r.x - 7, r.y + 55, r.z - 30});
+    }
+    const similarity f = fitSimilarity(p.data(), q.data());
+    ASSERT_TRUE(f.usable);
+    ASSERT_TRUE(f.stretchInverted);
+    // R is a proper rotation: R^T R = I and det R = +1.
+    expectMatNear(multiply(transpose(f.R), f.R), mat3::identity(), 1e-4f);
+    const float det = f.R.m[0][0] * (f.R.m[1][1] * f.R.m[2][2] - f.R.m[1][2] * f.R.m[2][1]) -
+                      f.R.m[0][1] * (f.R.m[1][0] * f.R.m[2][2] - f.R.m[1][2] * f.R.m[2][0]) +
+                      f.R.m[0][2] * (f.R.m[1][0] * f.R.m[2][1] - f.R.m[1][1] * f.R.m[2][0]);
+    EXPECT_NEAR(det, 1, 1e-4);
+    // R S gives back M, and both are the turn and the stretch that made the landmarks.
+    expectMatNear(multiply(f.R, f.S), f.M, 1e-3f * s);
+    expectMatNear(f.M, multiply(turn, D), 1e-3f * s);
+    expectMatNear(f.R, turn, 1e-4f);
+    expectMatNear(f.S, D, 1e-3f * s);
+    // The scale is the mean stretch: (1 + 1.4 + 0.8) / 3 of s.
+    EXPECT_NEAR(f.scale, s * 3.2f / 3, 1e-4 * s);
 }

@@ -35,6 +35,16 @@ inline std::vector<std::string> landmarkFields(const std::string& line) {
     return out;
 }
 
+// `line` with field `index` replaced by `text`.
+inline std::string withField(const std::string& line, int index, const std::string& text) {
+    std::vector<std::string> fields = landmarkFields(line);
+    if (index < 0 || std::size_t(index) >= fields.size()) return line;
+    fields[std::size_t(index)] = text;
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? landmarkFile::separator : "") + fields[i];
+    return out;
+}
+
 // A header line, then the given data lines.
 inline void writeLandmarkFile(const std::string& path, const std::vector<std::string>& lines) {
     std::string text = "frame, face_id, timestamp, confidence, success\n";

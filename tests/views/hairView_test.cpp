@@ -2,7 +2,11 @@
 // selection test and the landmark reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,6 +366,19 @@ std::string lineWithField(int index, const std::string& text) {
 constexpr float centreX = 151.0f;
 constexpr float centreY = 201.50002f;
 
+std::string noFaceLine(const std::string& path) {
+    return "The landmark file " + path +
+           " holds no complete line of a frame with a face; the landmarks stay as they were\n";
+}
+std::string notRegularLine(const std::string& path) {
+    return "The landmark file " + path + " is not a regular file; it is not read\n";
+}
+
+// The same points to the byte.
+bool sameBytes(const std::vector<ofVec2f>& a, const std::vector<ofVec2f>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ofVec2f)) == 0);
+}
+
 class LandmarkTest : public HairViewTest {
 protected:
     void SetUp() override {
@@ -378,12 +395,12 @@ protected:
     std::string path = dir.file("det_face/out_of_00");
 };
 
-TEST_F(LandmarkTest, HeaderOnlyGivesSixtyEightPointsAtTheOrigin) {
+TEST_F(LandmarkTest, AFileWithoutAFaceIsRefusedWithOneLine) {
+    // A header and no data line gives no landmarks (not 68 points at the origin).
     std::string out = load({});
-    EXPECT_EQ(out, "Open file Successful\n");
-    EXPECT_TRUE(view.getHasLandmarks());
-    ASSERT_EQ(view.getLandmarks().size(), 68u);
-    for (const ofVec2f& p : view.getLandmarks()) EXPECT_EQ(p, ofVec2f(0, 0));
+    EXPECT_EQ(out, "Open file Successful\n" + noFaceLine(path));
+    EXPECT_FALSE(view.getHasLandmarks());
+    EXPECT_TRUE(view.getLandmarks().empty());
 }
 
 TEST_F(LandmarkTest, MissingFileChangesNothingAndPrintsNothing) {
@@ -428,31 +445,61 @@ TEST_F(LandmarkTest, TheLastDataLineWins) {
     EXPECT_EQ(view.getLandmarks()[67], ofVec2f(0, 0));
 }
 
-TEST_F(LandmarkTest, AShortLineLeavesTheCoordinatesItDoesNotReach) {
-    // The second line reaches fields 16..25 only: x of landmarks 0..9.
-    load({landmarkLine(960, 540), fieldsLine(26, 555, 0, "tail")});
-    EXPECT_TRUE(view.getHasLandmarks());
-    const auto& p = view.getLandmarks();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i].x, 0.0f) << i;
-    for (int i = 10; i < 68; ++i) EXPECT_EQ(p[i].x, centreX) << i;
-    for (int i = 0; i < 68; ++i) EXPECT_EQ(p[i].y, centreY) << i;
+TEST_F(LandmarkTest, ACutLineOrAFacelessFrameIsNoFrameAndTheLastFaceWins) {
+    // The detector's frames without a face: success 0 and zeros everywhere.
+    const std::string faceless = withField(landmarkLine(0, 0), landmarkFile::successField, "0");
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        ofVec2f first, last;  // landmarks 0 and 67 afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a faceless frame after a face", {landmarkLine(960, 540), faceless}, {centreX, centreY}, {centreX, centreY}},
+        {"a face after a faceless frame", {faceless, landmarkLine(960, 540)}, {centreX, centreY}, {centreX, centreY}},
+        // A line that stops at field 25 (x of landmarks 0..9): no coordinates mix from two frames.
+        {"a cut line after a face", {landmarkLine(960, 540), fieldsLine(26, 555, 0, "tail")}, {centreX, centreY},
+         {centreX, centreY}},
+        {"the last of two faces, then a cut line",
+         {landmarkLine(960, 540), landmarkLine(555, 0), fieldsLine(100, 960, 540)}, {0, 0}, {0, 0}},
+        // A success field of "1.0" or text is a face, as before; only a 0 marks a faceless frame.
+        {"success written as 1.0", {withField(landmarkLine(555, 0), landmarkFile::successField, "1.0")}, {0, 0}, {0, 0}},
+        {"success as text", {withField(landmarkLine(555, 0), landmarkFile::successField, "yes")}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hairView v;
+        v.setupView(cellX, cellY, cellW, cellH);
+        v.setOriginal(solidImage(540, 720, black));
+        writeLandmarkFile(path, c.lines);
+        consoleCapture capture;
+        v.loadLandmarks(path);
+        EXPECT_EQ(capture.text(), "Open file Successful\n");
+        EXPECT_TRUE(v.getHasLandmarks());
+        ASSERT_EQ(v.getLandmarks().size(), 68u);
+        EXPECT_EQ(v.getLandmarks()[0], c.first);
+        EXPECT_EQ(v.getLandmarks()[67], c.last);
+    }
 }
 
 TEST_F(LandmarkTest, TheTextAfterTheLastCommaIsNeverRead) {
-    // Field 151 (y of landmark 67) stands after the line's last comma.
+    // Field 152 stands after the line's last comma: not read, whatever it holds.
+    load({fieldsLine(152, 960, 540, "not a number")});
+    EXPECT_TRUE(view.getHasLandmarks());
+    EXPECT_EQ(view.getLandmarks()[67], ofVec2f(centreX, centreY));
+    // Field 151 (y of landmark 67) after the last comma leaves the line without it: a cut
+    // line, which takes no part.
     for (const std::string& tail : {std::string("540"), std::string("not a number")}) {
         SCOPED_TRACE(tail);
         hairView v;
         v.setupView(cellX, cellY, cellW, cellH);
         v.setOriginal(solidImage(540, 720, black));
-        writeLandmarkFile(path, {fieldsLine(151, 960, 540, tail)});
+        writeLandmarkFile(path, {landmarkLine(555, 0), fieldsLine(151, 960, 540, tail)});
         consoleCapture capture;
         v.loadLandmarks(path);
         EXPECT_EQ(capture.text(), "Open file Successful\n");
         EXPECT_TRUE(v.getHasLandmarks());
-        EXPECT_EQ(v.getLandmarks()[66].y, centreY);
-        EXPECT_EQ(v.getLandmarks()[67].y, 0.0f);
-        EXPECT_EQ(v.getLandmarks()[67].x, centreX);
+        EXPECT_EQ(v.getLandmarks()[66], ofVec2f(0, 0));
+        EXPECT_EQ(v.getLandmarks()[67], ofVec2f(0, 0));
     }
 }
 
@@ -498,6 +545,7 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
         {"empty field", 100, "", "invalid stof argument"},
         {"beyond the float range", 20, "1e39", "stof argument out of range"},
         {"beyond the float range, negative", 90, "-3e40", "stof argument out of range"},
+        {"below the float range", 30, "1e-40", "stof argument out of range"},
     };
     for (const BadFieldCase& c : cases) {
         for (bool loadedBefore : {false, true}) {
@@ -506,11 +554,12 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
             v.setupView(cellX, cellY, cellW, cellH);
             v.setOriginal(solidImage(540, 720, black));
             if (loadedBefore) {
-                writeLandmarkFile(path, {landmarkLine(555, 0)});
+                writeLandmarkFile(path, {landmarkLine(700, 300)});
                 consoleCapture quiet;
                 v.loadLandmarks(path);
             }
-            // A good line, then the bad one; the coordinates before the bad field stay.
+            const std::vector<ofVec2f> before = v.getLandmarks();
+            // A good line, then the bad one: nothing of either is taken.
             writeLandmarkFile(path, {landmarkLine(555, 0), lineWithField(c.field, c.text)});
             std::string out;
             {
@@ -520,31 +569,77 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
             }
             EXPECT_EQ(out, std::string("Open file Successful\n") + c.message + "\n");
             EXPECT_EQ(v.getHasLandmarks(), loadedBefore);
-            ASSERT_EQ(v.getLandmarks().size(), 68u);
-            // Read before the failure: x of landmark 0 (field 16), y of landmark 0 (field 84).
-            if (c.field > 16) {
-                EXPECT_EQ(v.getLandmarks()[0].x, centreX);
-            }
-            if (c.field > 84) {
-                EXPECT_EQ(v.getLandmarks()[0].y, centreY);
-            }
-            // Never reached: y of landmark 67 (field 151) keeps the first line's 0.
-            EXPECT_EQ(v.getLandmarks()[67].y, 0.0f);
+            EXPECT_TRUE(sameBytes(v.getLandmarks(), before));
         }
     }
 }
 
-TEST_F(LandmarkTest, ALaterReadStartsAgainFromTheOrigin) {
-    load({landmarkLine(960, 540)});
-    load({});
-    EXPECT_TRUE(view.getHasLandmarks());
-    ASSERT_EQ(view.getLandmarks().size(), 68u);
-    for (const ofVec2f& p : view.getLandmarks()) EXPECT_EQ(p, ofVec2f(0, 0));
-    // A short line after an earlier read leaves the rest at the origin, not at the old points.
-    load({landmarkLine(960, 540)});
-    load({fieldsLine(26, 960, 540)});
-    EXPECT_EQ(view.getLandmarks()[9], ofVec2f(centreX, 0));
-    EXPECT_EQ(view.getLandmarks()[10], ofVec2f(0, 0));
+// Files that hold no landmarks, or are no files: after a good read the landmarks stay as
+// they were, to the byte, and one line says why.
+TEST_F(LandmarkTest, BadFilesKeepTheLandmarksAndSayWhy) {
+    const std::string faceless = withField(landmarkLine(0, 0), landmarkFile::successField, "0");
+    const std::string header = "frame, face_id, timestamp, confidence, success\n";
+    const std::string good = landmarkLine(960, 540);
+    enum kind { text, folder, fifo, zeroLink };
+    struct Case {
+        const char* name;
+        kind what;
+        std::string content;
+        const char* said;  // the line after "Open file Successful"; "" for the no-face line
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", text, "", ""},
+        {"a header only", text, header, ""},
+        {"a header without its line end", text, "frame, face_id", ""},
+        {"a cut line", text, header + good.substr(0, 400) + "\n", ""},
+        {"a line cut in its last y", text, header + good.substr(0, good.rfind(", ")), ""},
+        {"garbage without commas", text, header + "\x01\x02 garbage\nmore garbage\n", ""},
+        {"garbage in the fields", text, header + lineWithField(16, "garbage") + "\n", "invalid stof argument"},
+        {"faceless frames only", text, header + faceless + "\n" + faceless + "\n", ""},
+        {"NaN", text, header + lineWithField(50, "nan") + "\n", "invalid stof argument"},
+        {"infinity", text, header + lineWithField(100, "-inf") + "\n", "stof argument out of range"},
+        {"out of range", text, header + lineWithField(16, "3.5e38") + "\n", "stof argument out of range"},
+        {"a folder", folder, "", nullptr},
+        {"a FIFO", fifo, "", nullptr},
+        {"a link to /dev/zero", zeroLink, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool loadedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? ", after a good read" : ", first read"));
+            hairView v;
+            v.setupView(cellX, cellY, cellW, cellH);
+            v.setOriginal(solidImage(540, 720, black));
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+            if (loadedBefore) {
+                writeLandmarkFile(path, {landmarkLine(700, 300)});
+                consoleCapture quiet;
+                v.loadLandmarks(path);
+                ASSERT_TRUE(v.getHasLandmarks());
+                std::filesystem::remove(path);
+            }
+            const std::vector<ofVec2f> before = v.getLandmarks();
+            switch (c.what) {
+                case text: writeTextFile(path, c.content); break;
+                case folder: std::filesystem::create_directories(path); break;
+                case fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+                case zeroLink: std::filesystem::create_symlink("/dev/zero", path); break;
+            }
+            std::string out;
+            {
+                consoleCapture capture;
+                v.loadLandmarks(path);
+                out = capture.text();
+            }
+            const std::string expected = c.said == nullptr ? notRegularLine(path)
+                                         : *c.said == 0    ? "Open file Successful\n" + noFaceLine(path)
+                                                           : "Open file Successful\n" + std::string(c.said) + "\n";
+            EXPECT_EQ(out, expected);
+            EXPECT_EQ(v.getHasLandmarks(), loadedBefore);
+            EXPECT_TRUE(sameBytes(v.getLandmarks(), before));
+            std::filesystem::remove_all(path, ec);
+        }
+    }
 }
 
 TEST(HairViewLandmarks, AViewWithoutAnOriginalStillReadsTheFile) {
