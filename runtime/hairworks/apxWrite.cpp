@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "apxAsset.h"
 #include "apxFields.h"
@@ -124,6 +125,19 @@ std::string apxCheck(const apxAsset& a, std::size_t maxBones) {
         const std::int32_t p = a.boneParents[b];
         if (p < -1 || p >= std::int32_t(bones) || p == std::int32_t(b))
             return "bone " + std::to_string(b) + " has parent " + std::to_string(p) + ", which is no other bone";
+    }
+    // Every bone reaches a root. Each bone is walked over once: a walk that comes back to a
+    // bone of its own has found a cycle, one that meets a bone known to reach a root stops.
+    {
+        enum : unsigned char { unseen, onThisWalk, reachesRoot };
+        std::vector<unsigned char> state(bones, unseen);
+        auto parentOf = [&](std::size_t b) { return a.boneParents[b] < 0 ? bones : std::size_t(a.boneParents[b]); };
+        for (std::size_t b = 0; b < bones; ++b) {
+            std::size_t c = b;
+            for (; c < bones && state[c] == unseen; c = parentOf(c)) state[c] = onThisWalk;
+            if (c < bones && state[c] == onThisWalk) return "the parents of bone " + std::to_string(c) + " form a cycle";
+            for (c = b; c < bones && state[c] == onThisWalk; c = parentOf(c)) state[c] = reachesRoot;
+        }
     }
     for (std::size_t g = 0; g < guides; ++g)
         for (int k = 0; k < 4; ++k) {
