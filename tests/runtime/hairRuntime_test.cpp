@@ -60,7 +60,37 @@ TEST(HairRuntimeFactory, RefusesWhatItDoesNotKnowAndSaysWhy) {
         EXPECT_TRUE(log.errorMentions(r.phrase)) << log.errors()[0];
     }
     recordingLog log;
-    EXPECT_NE(create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0), nullptr);
+    GFSDK_HairSDK* sdk = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(sdk->Release(), GFSDK_RETURN_OK);
+}
+
+// Release ends an interface with every asset and instance it holds (a leak check over the
+// suite sees what it would leave); other interfaces of the library go on.
+TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
+    ofSharedLibrary library;
+    ASSERT_TRUE(library.open(libraryPath())) << library.getError();
+    auto create = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
+    ASSERT_NE(create, nullptr);
+    recordingLog log;
+    GFSDK_HairSDK* first = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    GFSDK_HairSDK* second = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string path = std::string(DATA_DIR) + "/gm_main_korvi.apx";
+    GFSDK_HairAssetID loaded = GFSDK_HAIR_INVALID_ID, made = GFSDK_HAIR_INVALID_ID;
+    GFSDK_HairInstanceID instance = GFSDK_HAIR_INVALID_ID;
+    sampleDescriptor s;
+    ASSERT_EQ(first->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
+    ASSERT_EQ(first->CreateHairAsset(s.d, &made), GFSDK_RETURN_OK);
+    ASSERT_EQ(first->CreateHairInstance(made, &instance), GFSDK_RETURN_OK);
+    ASSERT_EQ(second->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
+    EXPECT_EQ(first->Release(), GFSDK_RETURN_OK);
+    std::uint32_t bones = 0;
+    EXPECT_EQ(second->GetNumBones(loaded, &bones), GFSDK_RETURN_OK);
+    EXPECT_EQ(bones, 8u);
+    EXPECT_EQ(second->Release(), GFSDK_RETURN_OK);
     EXPECT_TRUE(log.errors().empty());
 }
 
