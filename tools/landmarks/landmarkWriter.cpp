@@ -68,10 +68,49 @@ std::string frameLine(const frameRecord& r) {
     return line;
 }
 
+bool landmarkFileTarget(const std::string& path, std::string& target, std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    // A link is followed to the file it names, through links to links, so the file is written
+    // where the link points and the link stays.
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (ec && status.type() != fs::file_type::not_found) {
+            error = "cannot look at \"" + at.string() + "\": " + ec.message();
+            return false;
+        }
+        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) break;
+        if (status.type() == fs::file_type::directory) {
+            error = "\"" + at.string() + "\" is a folder";
+            return false;
+        }
+        if (status.type() != fs::file_type::symlink) {
+            // A FIFO or a device would be replaced by a plain file, or block the writer.
+            error = "\"" + at.string() + "\" is not a regular file";
+            return false;
+        }
+        if (links == 40) {
+            error = "\"" + path + "\" leads through too many links";
+            return false;
+        }
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec) {
+            error = "cannot read the link \"" + at.string() + "\": " + ec.message();
+            return false;
+        }
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    target = at.string();
+    return true;
+}
+
 bool writeFileWhole(const std::string& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target(path);
+    std::string resolved;
+    if (!landmarkFileTarget(path, resolved, error)) return false;
+    const fs::path target(resolved);
     if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
@@ -79,11 +118,7 @@ bool writeFileWhole(const std::string& path, const std::string& text, std::strin
             return false;
         }
     }
-    if (fs::is_directory(target, ec)) {
-        error = "\"" + path + "\" is a folder";
-        return false;
-    }
-    const std::string part = path + ".part" + std::to_string(getpid());
+    const std::string part = resolved + ".part" + std::to_string(getpid());
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -102,7 +137,7 @@ bool writeFileWhole(const std::string& path, const std::string& text, std::strin
     if (ec) {
         const std::string why = ec.message();
         fs::remove(part, ec);
-        error = "cannot move the landmark file into place at \"" + path + "\": " + why;
+        error = "cannot move the landmark file into place at \"" + resolved + "\": " + why;
         return false;
     }
     return true;

@@ -25,9 +25,16 @@ std::string frameLine(const frameRecord& r);
 // detector's threshold).
 double confidenceOf(double score);
 
-// Writes `text` to `path` whole or not at all: into a file beside it, then renamed into
-// place, so that a reader sees the old file or the new one. Creates the folder of `path`
-// when missing. False, with the reason, when it cannot.
+// Where a landmark file named `path` is written: `path` itself when it is a regular file or
+// does not exist, else the end of the links it leads through. False, with the reason, when
+// that is a folder, a FIFO, a device or anything else that is not a regular file, or when the
+// links cannot be followed; nothing is touched.
+bool landmarkFileTarget(const std::string& path, std::string& target, std::string& error);
+
+// Writes `text` to `path` (through links, to landmarkFileTarget) whole or not at all: into a
+// file beside it, then renamed into place, so that a reader sees the old file or the new one.
+// Creates the folder of the file when missing. False, with the reason, when it cannot; what
+// was there is left as it was.
 bool writeFileWhole(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace detector
