@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -270,6 +275,35 @@ TEST(DetectorParts, theFileIsWrittenWholeIntoAFolderMadeForIt) {
     EXPECT_FALSE(writeFileWhole(dir.file("project/det_face"), "t", error));
     EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
     EXPECT_EQ(detectortest::readText(target), "second\n");
+}
+
+TEST(DetectorParts, numbersAreWrittenInFixedNotationWithAPointInEveryLocale) {
+    struct fixedCase {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const fixedCase& c : std::vector<fixedCase>{
+             {0, 3, "0.000"}, {-0.0, 3, "0.000"}, {-0.0004, 3, "0.000"}, {-0.0005, 3, "-0.001"}, {-0.00051, 1, "0.0"},
+             {900.75, 1, "900.8"}, {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {3.5, 0, "4"},
+             {-1.25e2, 6, "-125.000000"}, {1e22, 1, "10000000000000000000000.0"}, {123.456, 0, "123"},
+             {nan, 3, "nan"}, {-inf, 3, "-inf"}}) {
+        EXPECT_EQ(fixedNumber(c.v, c.decimals), c.text) << c.v << " with " << c.decimals;
+    }
+    // printf in the "C" locale (this program never sets another) as the reference: the same
+    // bytes for values of every size the detector writes.
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = int(random() % 8);
+        const double v = std::ldexp(double(std::int64_t(random())) / 9.2233720368547758e18, int(random() % 40) - 20);
+        char want[512];
+        std::snprintf(want, sizeof want, "%.*f", decimals, v + 0.0);
+        std::string w = want;
+        if (w[0] == '-' && w.find_first_not_of("0.", 1) == std::string::npos) w.erase(0, 1);
+        ASSERT_EQ(fixedNumber(v, decimals), w) << v << " with " << decimals;
+    }
 }
 
 TEST(DetectorParts, workerThreadsNeverExceedTheHardwaresThreads) {

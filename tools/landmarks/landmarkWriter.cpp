@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,15 +12,6 @@
 namespace detector {
 
 namespace {
-
-// Fixed notation, so every field reads back as a plain decimal number.
-std::string number(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v + 0.0);
-    // A value that rounds to zero is written without a sign.
-    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
-    return text;
-}
 
 void add(std::string& line, const std::string& field) {
     if (!line.empty()) line += landmarkFile::separator;
@@ -41,6 +31,16 @@ std::string headerLine() {
     return h;
 }
 
+std::string fixedNumber(double v, int decimals) {
+    char text[400];  // room for the largest double in fixed notation
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v + 0.0, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "0";  // more decimals than the room holds: not asked for here
+    std::string out(text, r.ptr);
+    // A value that rounds to zero is written without a sign.
+    if (out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos) out.erase(0, 1);
+    return out;
+}
+
 double confidenceOf(double score) { return 1.0 / (1.0 + std::exp(-score)); }
 
 std::string frameLine(const frameRecord& r) {
@@ -49,22 +49,22 @@ std::string frameLine(const frameRecord& r) {
     std::string line;
     add(line, std::to_string(r.frame));
     add(line, "0");
-    add(line, number(r.timestamp, 3));
-    add(line, number(found ? confidenceOf(r.face.score) : 0, 3));
+    add(line, fixedNumber(r.timestamp, 3));
+    add(line, fixedNumber(found ? confidenceOf(r.face.score) : 0, 3));
     add(line, found ? "1" : "0");
     add(line, std::to_string(found ? r.face.faceCount : 0));
-    for (double v : {r.face.left, r.face.top, r.face.width, r.face.height}) add(line, number(found ? v : 0, 1));
+    for (double v : {r.face.left, r.face.top, r.face.width, r.face.height}) add(line, fixedNumber(found ? v : 0, 1));
     const point3 t = posed ? r.pose.translation : point3(), a = posed ? r.pose.rotation : point3();
-    for (double v : {t.x, t.y, t.z}) add(line, number(v, 3));
-    for (double v : {a.x, a.y, a.z}) add(line, number(v, 6));
-    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, number(found ? r.face.points[i].x : 0, 1));
-    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, number(found ? r.face.points[i].y : 0, 1));
+    for (double v : {t.x, t.y, t.z}) add(line, fixedNumber(v, 3));
+    for (double v : {a.x, a.y, a.z}) add(line, fixedNumber(v, 6));
+    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, fixedNumber(found ? r.face.points[i].x : 0, 1));
+    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, fixedNumber(found ? r.face.points[i].y : 0, 1));
     for (int axis = 0; axis < 3; ++axis)
         for (int i = 0; i < landmarkFile::pointCount; ++i) {
             const point3& p = r.pose.points[i];
-            add(line, number(posed ? (axis == 0 ? p.x : axis == 1 ? p.y : p.z) : 0, 3));
+            add(line, fixedNumber(posed ? (axis == 0 ? p.x : axis == 1 ? p.y : p.z) : 0, 3));
         }
-    add(line, number(posed ? r.pose.rmsError : 0, 3));
+    add(line, fixedNumber(posed ? r.pose.rmsError : 0, 3));
     return line;
 }
 

@@ -21,6 +21,10 @@ std::string headerLine();
 // zeros everywhere else, the success flag 0 included.
 std::string frameLine(const frameRecord& r);
 
+// v in fixed notation with `decimals` decimals (0 to 50), the point a point in every locale;
+// a value that rounds to zero has no sign. The bytes printf's "%.*f" gives in the "C" locale.
+std::string fixedNumber(double v, int decimals);
+
 // The detector's score as a confidence in 0..1 (a logistic of the score: 0.5 at the
 // detector's threshold).
 double confidenceOf(double score);
