@@ -42,7 +42,7 @@ struct apxAsset {
 
 // Why an asset cannot be written or used; empty when it is sound: counts that match, end
 // indices rising to the last vertex, faces that name existing guides, bones with valid names
-// and parents, spheres on existing bones, capsules of existing spheres, finite numbers.
+// and parents whose chains end at a root (no cycle), spheres on existing bones, capsules of existing spheres, finite numbers.
 // At most `maxBones` bones.
 std::string apxCheck(const apxAsset& asset, std::size_t maxBones = GFSDK_HAIR_MAX_BONES);
 

@@ -2,7 +2,6 @@
 // against its array, and the result checked as a whole before it is taken.
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "apxAsset.h"
 #include "apxFields.h"
+#include "apxNumber.h"
 
 namespace {
 
@@ -40,15 +40,13 @@ pugi::xml_node required(const pugi::xml_node& s, const char* name, const char* k
 std::vector<double> numbers(const char* text, const char* name) {
     std::vector<double> out;
     const char* p = text;
-    while (*p) {
+    const char* last = text + std::strlen(text);
+    while (p < last) {
         while (*p == ' ' || *p == ',' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
-        if (!*p) break;
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(p, &end);
-        if (end == p || errno == ERANGE) throw readFailure{std::string("the field ") + name + " holds a word that is no number"};
+        if (p == last) break;
+        double v = 0;
+        if (!apxReadNumber(p, last, v, p)) throw readFailure{std::string("the field ") + name + " holds a word that is no number"};
         out.push_back(v);
-        p = end;
     }
     return out;
 }

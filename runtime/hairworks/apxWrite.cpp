@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "apxAsset.h"
 #include "apxFields.h"
@@ -16,7 +17,17 @@ void appendFloat(std::string& out, float v) {
     out.append(buf, r.ptr);
 }
 
-template <class Int> void appendInt(std::string& out, Int v) { out += std::to_string(v); }
+template <class Int> void appendInt(std::string& out, Int v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+template <class Int> std::string intText(Int v) {
+    std::string out;
+    appendInt(out, v);
+    return out;
+}
 
 std::string escaped(const std::string& s) {
     std::string out;
@@ -52,7 +63,7 @@ public:
     void array(int depth, const char* name, const char* type, const std::vector<T>& values, std::size_t per, Put put,
                const char* structElements = nullptr) {
         const std::size_t n = per ? values.size() / per : 0;
-        std::string head = std::string("<array name=\"") + name + "\" size=\"" + std::to_string(n) + "\" type=\"" + type + "\"";
+        std::string head = std::string("<array name=\"") + name + "\" size=\"" + intText(n) + "\" type=\"" + type + "\"";
         if (structElements) head += std::string(" structElements=\"") + structElements + "\"";
         out.append(std::size_t(depth) * 2, ' ');
         out += head + ">\n";
@@ -125,6 +136,19 @@ std::string apxCheck(const apxAsset& a, std::size_t maxBones) {
         if (p < -1 || p >= std::int32_t(bones) || p == std::int32_t(b))
             return "bone " + std::to_string(b) + " has parent " + std::to_string(p) + ", which is no other bone";
     }
+    // Every bone reaches a root. Each bone is walked over once: a walk that comes back to a
+    // bone of its own has found a cycle, one that meets a bone known to reach a root stops.
+    {
+        enum : unsigned char { unseen, onThisWalk, reachesRoot };
+        std::vector<unsigned char> state(bones, unseen);
+        auto parentOf = [&](std::size_t b) { return a.boneParents[b] < 0 ? bones : std::size_t(a.boneParents[b]); };
+        for (std::size_t b = 0; b < bones; ++b) {
+            std::size_t c = b;
+            for (; c < bones && state[c] == unseen; c = parentOf(c)) state[c] = onThisWalk;
+            if (c < bones && state[c] == onThisWalk) return "the parents of bone " + std::to_string(c) + " form a cycle";
+            for (c = b; c < bones && state[c] == onThisWalk; c = parentOf(c)) state[c] = reachesRoot;
+        }
+    }
     for (std::size_t g = 0; g < guides; ++g)
         for (int k = 0; k < 4; ++k) {
             const float w = a.boneWeights[g * 4 + k], i = a.boneIndices[g * 4 + k];
@@ -169,14 +193,14 @@ std::string apxWrite(const apxAsset& a) {
 
     const std::size_t guides = a.numGuides(), faces = a.faceIndices.size() / 3, bones = a.boneNames.size();
     x.beginObject("HairAssetDescriptor", "1.1");
-    x.value(3, "numGuideHairs", "U32", std::to_string(guides));
-    x.value(3, "numVertices", "U32", std::to_string(a.vertices.size() / 3));
+    x.value(3, "numGuideHairs", "U32", intText(guides));
+    x.value(3, "numVertices", "U32", intText(a.vertices.size() / 3));
     x.array(3, "vertices", "Vec3", a.vertices, 3, putFloat);
     x.array(3, "endIndices", "U32", a.endIndices, 1, putU32);
-    x.value(3, "numFaces", "U32", std::to_string(faces));
+    x.value(3, "numFaces", "U32", intText(faces));
     x.array(3, "faceIndices", "U32", a.faceIndices, 1, putU32);
     x.array(3, "faceUVs", "Vec2", a.faceUVs, 2, putFloat);
-    x.value(3, "numBones", "U32", std::to_string(bones));
+    x.value(3, "numBones", "U32", intText(bones));
     x.array(3, "boneIndices", "Vec4", a.boneIndices, 4, putFloat);
     x.array(3, "boneWeights", "Vec4", a.boneWeights, 4, putFloat);
     std::vector<std::uint32_t> nameCodes;
@@ -185,12 +209,12 @@ std::string apxWrite(const apxAsset& a) {
         nameCodes.push_back(0);
     }
     x.array(3, "boneNames", "U8", nameCodes, 1, putU32);
-    x.line(3, "<array name=\"boneNameList\" size=\"" + std::to_string(bones) + "\" type=\"String\">");
+    x.line(3, "<array name=\"boneNameList\" size=\"" + intText(bones) + "\" type=\"String\">");
     for (const std::string& n : a.boneNames) x.line(4, "<value type=\"String\">" + n + "</value>");
     x.line(3, "</array>");
     x.array(3, "bindPoses", "Mat44", a.bindPoses, 16, putFloat);
     x.array(3, "boneParents", "I32", a.boneParents, 1, putI32);
-    x.value(3, "numBoneSpheres", "U32", std::to_string(a.boneSpheres.size()));
+    x.value(3, "numBoneSpheres", "U32", intText(a.boneSpheres.size()));
     std::vector<float> sphereNumbers;  // the int is exact in a float for any bone index
     for (const GFSDK_HairBoneSphere& s : a.boneSpheres) {
         sphereNumbers.push_back(float(s.boneIndex));
@@ -199,14 +223,14 @@ std::string apxWrite(const apxAsset& a) {
     }
     x.array(3, "boneSpheres", "Struct", sphereNumbers, 5, putFloat,
             "boneSphereIndex(I32),boneSphereRadius(F32),boneSphereLocalPos(Vec3)");
-    x.value(3, "numBoneCapsules", "U32", std::to_string(a.boneCapsuleIndices.size() / 2));
+    x.value(3, "numBoneCapsules", "U32", intText(a.boneCapsuleIndices.size() / 2));
     x.array(3, "boneCapsuleIndices", "U32", a.boneCapsuleIndices, 1, putU32);
     x.value(3, "numPinConstraints", "U32", "0");
     std::string unit;
     appendFloat(unit, a.sceneUnit);
     x.value(3, "sceneUnit", "F32", unit);
-    x.value(3, "upAxis", "U32", std::to_string(a.upAxis));
-    x.value(3, "handedness", "U32", std::to_string(a.handedness));
+    x.value(3, "upAxis", "U32", intText(a.upAxis));
+    x.value(3, "handedness", "U32", intText(a.handedness));
     x.endObject();
 
     x.beginObject("HairInstanceDescriptor", "1.1");

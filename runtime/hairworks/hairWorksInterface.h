@@ -113,7 +113,7 @@ struct GFSDK_HairInstanceDescriptor {
     bool simulate;
 };
 
-// The runtime. The twelve operations keep this order.
+// The runtime. The twelve operations keep this order; Release follows them.
 class GFSDK_HairSDK {
 public:
     // A new asset from a descriptor; the descriptor's arrays are copied.
@@ -144,15 +144,20 @@ public:
     // four floats of bone indices, four floats of weights, the rest zero.
     virtual GFSDK_HAIR_RETURNCODES CopyBindingBoneIndices(GFSDK_HairAssetID assetId, void* block) = 0;
     virtual GFSDK_HAIR_RETURNCODES CopyBindingBoneWeights(GFSDK_HairAssetID assetId, void* block) = 0;
+    // Ends the interface: its assets, its instances and the interface itself are freed, and
+    // nothing of it may be used afterwards. Call it before the library is closed. It comes after
+    // the twelve so that their slots stay where they are.
+    virtual GFSDK_HAIR_RETURNCODES Release() = 0;
 
 protected:
-    // Interfaces live for the run; nobody deletes one through this class.
+    // An interface ends with Release(), never by a delete through this class.
     ~GFSDK_HairSDK() = default;
 };
 
 // The factory, looked up by name: version must be GFSDK_HAIRWORKS_VERSION; allocator must be
 // null (the runtime allocates with the C++ allocator); the handler receives every message and
-// must outlive the interface; flags must be 0. Null when the interface cannot be made.
+// must outlive the interface; flags must be 0. Null when the interface cannot be made; the
+// caller ends the interface with Release().
 extern "C" GFSDK_HairSDK* GFSDK_HairWorks_CreateClassInterface(std::uint32_t version, void* allocator,
                                                                GFSDK_HAIR_LogHandler* logHandler, std::uint32_t flags);
 using GFSDK_HairWorks_CreateClassInterfaceFn = GFSDK_HairSDK* (*)(std::uint32_t, void*, GFSDK_HAIR_LogHandler*,

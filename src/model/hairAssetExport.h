@@ -2,10 +2,12 @@
 // The state of the hair-asset export, one of each for the whole run, and the log handler the
 // runtime reports through. Read by the export (hairModelExport.cpp) and by its tests.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hairWorksInterface.h"
+#include "ofSharedLibrary.h"
 
 // Writes the runtime's messages to the debugger output (debug-output.log), never the console:
 // "GFSDK_HAIR: ERROR: ", "GFSDK_HAIR: INFO: " or "GFSDK_HAIR: WARN: " by type (nothing for
@@ -17,9 +19,34 @@ public:
     void logMessage(GFSDK_HAIR_LOG_TYPES type, const char* text, const char* file, int line) override;
 };
 
+// The one owner of a runtime interface and of the library it came from. The interface (with
+// every asset and instance it holds) is released before the library closes, when the owner
+// goes, is reset or is given another. GUI thread only.
+class hairRuntimeOwner {
+public:
+    hairRuntimeOwner() = default;
+    hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> library, GFSDK_HairSDK* sdk);
+    ~hairRuntimeOwner() { reset(); }
+    hairRuntimeOwner(hairRuntimeOwner&& other) noexcept;
+    hairRuntimeOwner& operator=(hairRuntimeOwner&& other) noexcept;
+    hairRuntimeOwner(const hairRuntimeOwner&) = delete;
+    hairRuntimeOwner& operator=(const hairRuntimeOwner&) = delete;
+
+    GFSDK_HairSDK* get() const { return sdk; }
+    GFSDK_HairSDK* operator->() const { return sdk; }
+    explicit operator bool() const { return sdk != nullptr; }
+    // Releases the interface, then closes the library; nothing when empty.
+    void reset();
+
+private:
+    std::unique_ptr<ofSharedLibrary> library;
+    GFSDK_HairSDK* sdk = nullptr;
+};
+
 struct hairWorksState {
-    // The interface of the asset build [0] and the one of the export step [1].
-    GFSDK_HairSDK* hairSDK[2] = {nullptr, nullptr};
+    // The interface of the asset build [0] and the one of the export step [1]. Each export
+    // releases both when it ends, so nothing of the runtime outlives it.
+    hairRuntimeOwner hairSDK[2];
     GFSDK_HairAssetDescriptor hairAssetDescriptor{};
     GFSDK_HairInstanceDescriptor hairInstanceDescriptor{};
     GFSDK_HairAssetID templateAssetId = GFSDK_HAIR_INVALID_ID;

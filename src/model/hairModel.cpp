@@ -2,6 +2,9 @@
 // application calls.
 #include "hairModel.h"
 
+// The view buffers are the only members that do not free themselves.
+hairModel::~hairModel() { freeViewBuffers(); }
+
 void hairModel::reset() {
     tensorField.clear();
     strands.clear();

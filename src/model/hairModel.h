@@ -31,6 +31,8 @@ struct sceneLayerCache;
 class hairModel {
 public:
     hairModel() = default;
+    // Frees the view buffers (freeViewBuffers), whether or not the exit handler did.
+    ~hairModel();
     hairModel(const hairModel&) = delete;
     hairModel& operator=(const hairModel&) = delete;
 

@@ -18,20 +18,13 @@ CustomLogHandler hairLogHandler;
 
 namespace {
 
-// The libraries the export opened. Interfaces made by a library live for the run, so the
-// library stays open with them.
-std::vector<std::unique_ptr<ofSharedLibrary>>& openLibraries() {
-    static std::vector<std::unique_ptr<ofSharedLibrary>> libraries;
-    return libraries;
-}
-
 // Why the export ended early, on the console where the user looks.
 void ended(const std::string& why) { std::cout << "Export to HairWorks ended: " << why << std::endl; }
 
 void logError(const std::string& text) { hairLogHandler.logMessage(GFSDK_HAIR_LOG_ERROR, text.c_str(), __FILE__, __LINE__); }
 
-// Loads the runtime library and makes an interface; null, logged, when there is none.
-GFSDK_HairSDK* obtainRuntime() {
+// Loads the runtime library and makes an interface; empty, logged, when there is none.
+hairRuntimeOwner obtainRuntime() {
     auto library = std::make_unique<ofSharedLibrary>();
     void* factory = nullptr;
     if (library->open(hairWorksLibraryPath())) factory = library->getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME);
@@ -40,15 +33,15 @@ GFSDK_HairSDK* obtainRuntime() {
         logError("HairWorks dll file not found");
         hairLogHandler.logMessage(GFSDK_HAIR_LOG_INFO, why.c_str(), __FILE__, __LINE__);
         ended(std::string("no hair runtime at ") + hairWorksLibraryPath() + " (see " + ofDebugOutputFileName + ")");
-        return nullptr;  // the library, if it opened, closes with `library`
+        return {};  // the library, if it opened, closes with `library`
     }
     GFSDK_HairSDK* sdk = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(factory)(
         GFSDK_HAIRWORKS_VERSION, nullptr, &hairLogHandler, 0);
-    if (sdk)
-        openLibraries().push_back(std::move(library));
-    else
+    if (!sdk) {
         ended(std::string("the hair runtime made no interface (see ") + ofDebugOutputFileName + ")");
-    return sdk;
+        return {};
+    }
+    return hairRuntimeOwner(std::move(library), sdk);
 }
 
 // The per-sex tables.
@@ -83,6 +76,31 @@ const sexTables& tablesOf(int sex) {
 
 }  // namespace
 
+hairRuntimeOwner::hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> lib, GFSDK_HairSDK* interface)
+    : library(std::move(lib)), sdk(interface) {}
+
+hairRuntimeOwner::hairRuntimeOwner(hairRuntimeOwner&& other) noexcept
+    : library(std::move(other.library)), sdk(other.sdk) {
+    other.sdk = nullptr;
+}
+
+hairRuntimeOwner& hairRuntimeOwner::operator=(hairRuntimeOwner&& other) noexcept {
+    if (this != &other) {
+        reset();
+        library = std::move(other.library);
+        sdk = other.sdk;
+        other.sdk = nullptr;
+    }
+    return *this;
+}
+
+void hairRuntimeOwner::reset() {
+    // The interface's code lives in the library: released first, closed after.
+    if (sdk) sdk->Release();
+    sdk = nullptr;
+    library.reset();
+}
+
 std::string hairWorksLibraryPath() {
     std::string folder = hairWorks.libraryFolder.empty() ? ofGetExecutableDirectory() : hairWorks.libraryFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -109,9 +127,9 @@ ofVec3f hairModel::samplePolyline(const std::vector<ofVec3f>& polyline, int n, i
 }
 
 bool hairModel::buildHairAsset(GFSDK_HairAssetDescriptor& descriptor) {
-    GFSDK_HairSDK* sdk = obtainRuntime();
+    hairWorks.hairSDK[0] = obtainRuntime();
+    GFSDK_HairSDK* sdk = hairWorks.hairSDK[0].get();
     if (!sdk) return false;
-    hairWorks.hairSDK[0] = sdk;
 
     const char* templatePath = modelSex == 0 ? "data/gm_main_korvi.apx" : "data/gm_main_nelu.apx";
     std::cout << (modelSex == 0 ? "export male hair" : "export female hair") << std::endl;
@@ -231,10 +249,18 @@ bool hairModel::buildHairAsset(GFSDK_HairAssetDescriptor& descriptor) {
 }
 
 void hairModel::exportToHairWorks() {
+    // However the export ends, both interfaces go with it: their template and asset copies,
+    // the instance, and the library.
+    struct releaseRuntimes {
+        ~releaseRuntimes() {
+            for (hairRuntimeOwner& runtime : hairWorks.hairSDK) runtime.reset();
+        }
+    } atEnd;
+
     if (!buildHairAsset(hairWorks.hairAssetDescriptor)) return;
-    GFSDK_HairSDK* sdk = obtainRuntime();
+    hairWorks.hairSDK[1] = obtainRuntime();
+    GFSDK_HairSDK* sdk = hairWorks.hairSDK[1].get();
     if (!sdk) return;
-    hairWorks.hairSDK[1] = sdk;
 
     if (sdk->CreateHairAsset(hairWorks.hairAssetDescriptor, &hairWorks.hairAssetId) != GFSDK_RETURN_OK) {
         ended(std::string("the hair runtime refused the asset (see ") + ofDebugOutputFileName + ")");

@@ -4,8 +4,13 @@
 // step.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "consoleCapture.h"
 #include "detectorVideos.h"
@@ -220,6 +225,44 @@ TEST_F(DetectorOutput, failuresSayWhyExitWithOneAndLeaveTheOldFile) {
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(readText(out), "old file\n");
     }
+}
+
+TEST_F(DetectorOutput, aLinkIsWrittenThroughAndWhatIsNoRegularFileIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir->file("linked");
+    fs::create_directories(folder + "/det_face");
+    testsupport::writeTextFile(folder + "/kept", "old file\n");
+    fs::create_symlink("../kept", folder + "/det_face/out_of_00");
+    const programRun run = runProgram({"-f", mixed, "-q", "-of", folder + "/det_face/out_of_00"}, dir->path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder + "/det_face/out_of_00"));
+    EXPECT_EQ(readText(folder + "/kept"), *output);
+
+    // A FIFO, or a link to one, is refused before any work: no reader is waited for, and it
+    // stays a FIFO.
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    fs::create_symlink("../fifo", folder + "/det_face/out_of_01");
+    for (const std::string& of : {folder + "/fifo", folder + "/det_face/out_of_01"}) {
+        SCOPED_TRACE(of);
+        const programRun refused = runProgram({"-f", mixed, "-q", "-of", of}, dir->path());
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find("/fifo\" is not a regular file"), std::string::npos) << refused.err;
+        EXPECT_TRUE(fs::is_fifo(folder + "/fifo"));
+    }
+}
+
+TEST_F(DetectorOutput, moreThreadsThanTheMachineHasAreNotStarted) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    ASSERT_GT(hardware, 0u);
+    const std::string out = dir->file("manyThreads");
+    const programRun run = runProgram({"-f", mixed, "-threads", "256", "-of", out}, dir->path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    const unsigned want = std::min(hardware, 256u);
+    EXPECT_NE(run.out.find(", on " + std::to_string(want) + (want == 1 ? " thread;" : " threads;")), std::string::npos)
+        << run.out;
+    EXPECT_EQ(readText(out), *output);
 }
 
 // The portrait as the photo input holds it (720 pixels high), the photo of a view.

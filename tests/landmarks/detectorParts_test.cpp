@@ -3,9 +3,21 @@
 // line writer and the whole-file write.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "detectVideo.h"
 #include "detectorVideos.h"
 #include "faceLandmarker.h"
 #include "faceTemplate.h"
@@ -263,6 +275,111 @@ TEST(DetectorParts, theFileIsWrittenWholeIntoAFolderMadeForIt) {
     EXPECT_FALSE(writeFileWhole(dir.file("project/det_face"), "t", error));
     EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
     EXPECT_EQ(detectortest::readText(target), "second\n");
+}
+
+TEST(DetectorParts, numbersAreWrittenInFixedNotationWithAPointInEveryLocale) {
+    struct fixedCase {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const fixedCase& c : std::vector<fixedCase>{
+             {0, 3, "0.000"}, {-0.0, 3, "0.000"}, {-0.0004, 3, "0.000"}, {-0.0005, 3, "-0.001"}, {-0.00051, 1, "0.0"},
+             {900.75, 1, "900.8"}, {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {3.5, 0, "4"},
+             {-1.25e2, 6, "-125.000000"}, {1e22, 1, "10000000000000000000000.0"}, {123.456, 0, "123"},
+             {nan, 3, "nan"}, {-inf, 3, "-inf"}}) {
+        EXPECT_EQ(fixedNumber(c.v, c.decimals), c.text) << c.v << " with " << c.decimals;
+    }
+    // printf in the "C" locale (this program never sets another) as the reference: the same
+    // bytes for values of every size the detector writes.
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = int(random() % 8);
+        const double v = std::ldexp(double(std::int64_t(random())) / 9.2233720368547758e18, int(random() % 40) - 20);
+        char want[512];
+        std::snprintf(want, sizeof want, "%.*f", decimals, v + 0.0);
+        std::string w = want;
+        if (w[0] == '-' && w.find_first_not_of("0.", 1) == std::string::npos) w.erase(0, 1);
+        ASSERT_EQ(fixedNumber(v, decimals), w) << v << " with " << decimals;
+    }
+}
+
+TEST(DetectorParts, workerThreadsNeverExceedTheHardwaresThreads) {
+    struct threadCase {
+        int requested;
+        unsigned hardware;
+        int threads;
+    };
+    for (const threadCase& c : std::vector<threadCase>{
+             {0, 8, 8}, {3, 8, 3}, {8, 8, 8}, {9, 8, 8}, {256, 8, 8}, {256, 1, 1}, {1, 64, 1},
+             // The count of the machine unknown: what is asked for, one thread by default.
+             {0, 0, 1}, {5, 0, 5}}) {
+        EXPECT_EQ(workerThreads(c.requested, c.hardware), c.threads) << c.requested << " on " << c.hardware;
+    }
+}
+
+// The landmark file named through links is written where they lead, and the links stay; a
+// name of anything that is not a regular file is refused, and it stays as it was.
+TEST(DetectorParts, theFileIsWrittenThroughLinksAndOnlyIntoARegularFile) {
+    namespace fs = std::filesystem;
+    testsupport::scratchFolder dir;
+    fs::create_directories(dir.file("project/det_face"));
+    fs::create_directories(dir.file("elsewhere"));
+    testsupport::writeTextFile(dir.file("elsewhere/real"), "old\n");
+    fs::create_symlink(dir.file("elsewhere/real"), dir.file("project/det_face/absolute"));
+    fs::create_symlink("../../elsewhere/real", dir.file("project/det_face/relative"));
+    fs::create_symlink("relative", dir.file("project/det_face/chain"));
+    fs::create_symlink("../../elsewhere/new", dir.file("project/det_face/dangling"));
+    ASSERT_EQ(mkfifo(dir.file("project/det_face/fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.file("project/det_face/fifo"), dir.file("project/det_face/toFifo"));
+    fs::create_symlink("/dev/null", dir.file("project/det_face/toDevice"));
+    fs::create_symlink(dir.file("elsewhere"), dir.file("project/det_face/toFolder"));
+    fs::create_symlink("loop2", dir.file("project/det_face/loop1"));
+    fs::create_symlink("loop1", dir.file("project/det_face/loop2"));
+
+    struct linkCase {
+        const char* name;
+        const char* writtenTo;  // null: refused
+        const char* reason;
+    };
+    const std::vector<linkCase> cases = {
+        {"absolute", "elsewhere/real", nullptr},
+        {"relative", "elsewhere/real", nullptr},
+        {"chain", "elsewhere/real", nullptr},
+        {"dangling", "elsewhere/new", nullptr},
+        {"fifo", nullptr, "is not a regular file"},
+        {"toFifo", nullptr, "is not a regular file"},
+        {"toDevice", nullptr, "\"/dev/null\" is not a regular file"},
+        {"toFolder", nullptr, "is a folder"},
+        {"loop1", nullptr, "too many links"},
+    };
+    for (const linkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.file(std::string("project/det_face/") + c.name);
+        const fs::file_status before = fs::symlink_status(name);
+        std::string error, target;
+        const std::string text = std::string("frames through ") + c.name + "\n";
+        EXPECT_EQ(landmarkFileTarget(name, target, error), c.writtenTo != nullptr) << error;
+        EXPECT_EQ(writeFileWhole(name, text, error), c.writtenTo != nullptr) << error;
+        EXPECT_EQ(fs::symlink_status(name).type(), before.type()) << "the name stays what it was";
+        if (c.writtenTo) {
+            EXPECT_EQ(fs::canonical(target), fs::canonical(dir.file(c.writtenTo)));
+            EXPECT_EQ(detectortest::readText(dir.file(c.writtenTo)), text);
+            EXPECT_EQ(detectortest::readText(name), text);
+        } else {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.file("project/det_face/fifo")));
+    // Nothing but the files and links is left behind.
+    std::vector<std::string> left;
+    for (const char* folder : {"project/det_face", "elsewhere"})
+        for (const auto& e : fs::directory_iterator(dir.file(folder))) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"absolute", "chain", "dangling", "fifo", "loop1", "loop2", "new", "real",
+                                              "relative", "toDevice", "toFifo", "toFolder"}));
 }
 
 }  // namespace

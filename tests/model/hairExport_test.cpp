@@ -3,9 +3,12 @@
 // descriptor, the file as hair tools read it, and every way the export ends early.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -548,6 +551,42 @@ TEST_F(HairExport, WithoutAHeadModelTheAssetHasNoGuides) {
     ASSERT_TRUE(testsupport::readHairAssetFile(dir.file("empty.apx"), f, why)) << why;
     EXPECT_EQ(testsupport::consistencyFaults(f), std::vector<std::string>{});
     EXPECT_EQ(f.number("numBones"), 5);
+}
+
+// Whether the runtime library is still loaded in this process (none of these tests opens it
+// but the export).
+bool runtimeLibraryLoaded() {
+    void* handle = dlopen((std::string(RUN_DIR) + "/" + GFSDK_HAIRWORKS_LIBRARY_NAME).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+// Nothing of the runtime outlives an export, however it ends: both interfaces with their
+// template, asset and instance are released and the library is closed.
+TEST_F(HairExport, EveryExportReleasesTheRuntimeWhenItEnds) {
+    loadWithStrands(false);
+    struct ending {
+        const char* name;
+        std::function<void()> spoil;
+        std::string answer;
+        const char* line;
+    };
+    const std::vector<ending> endings = {
+        {"written", [] {}, "a.apx", "Exporting to APEX file is Successful"},
+        {"cancelled", [] {}, "", "Save Fece Indices Successful"},
+        {"refused by the runtime", [this] { model.objFaceIndices[4] = 101; }, "b.apx", "the hair runtime refused the asset"},
+        {"template refused", [this] { fs::remove(dir.file("data/gm_main_nelu.apx")); }, "c.apx", "did not load"},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        e.spoil();
+        const std::string console = exportTo(e.answer.empty() ? e.answer : dir.file(e.answer));
+        dialogs.provider->answers.clear();
+        EXPECT_NE(console.find(e.line), std::string::npos) << console;
+        EXPECT_FALSE(hairWorks.hairSDK[0]) << "the build's interface is released";
+        EXPECT_FALSE(hairWorks.hairSDK[1]) << "the export step's interface is released";
+        EXPECT_FALSE(runtimeLibraryLoaded());
+    }
 }
 
 TEST(HairExportLibrary, IsOpenedFromTheExecutablesFolderByItsFileName) {

@@ -60,7 +60,37 @@ TEST(HairRuntimeFactory, RefusesWhatItDoesNotKnowAndSaysWhy) {
         EXPECT_TRUE(log.errorMentions(r.phrase)) << log.errors()[0];
     }
     recordingLog log;
-    EXPECT_NE(create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0), nullptr);
+    GFSDK_HairSDK* sdk = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(sdk->Release(), GFSDK_RETURN_OK);
+}
+
+// Release ends an interface with every asset and instance it holds (a leak check over the
+// suite sees what it would leave); other interfaces of the library go on.
+TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
+    ofSharedLibrary library;
+    ASSERT_TRUE(library.open(libraryPath())) << library.getError();
+    auto create = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
+    ASSERT_NE(create, nullptr);
+    recordingLog log;
+    GFSDK_HairSDK* first = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    GFSDK_HairSDK* second = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string path = std::string(DATA_DIR) + "/gm_main_korvi.apx";
+    GFSDK_HairAssetID loaded = GFSDK_HAIR_INVALID_ID, made = GFSDK_HAIR_INVALID_ID;
+    GFSDK_HairInstanceID instance = GFSDK_HAIR_INVALID_ID;
+    sampleDescriptor s;
+    ASSERT_EQ(first->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
+    ASSERT_EQ(first->CreateHairAsset(s.d, &made), GFSDK_RETURN_OK);
+    ASSERT_EQ(first->CreateHairInstance(made, &instance), GFSDK_RETURN_OK);
+    ASSERT_EQ(second->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
+    EXPECT_EQ(first->Release(), GFSDK_RETURN_OK);
+    std::uint32_t bones = 0;
+    EXPECT_EQ(second->GetNumBones(loaded, &bones), GFSDK_RETURN_OK);
+    EXPECT_EQ(bones, 8u);
+    EXPECT_EQ(second->Release(), GFSDK_RETURN_OK);
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -243,6 +273,89 @@ const descriptorFault kFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, HairRuntimeRefusal, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bone parents as every way in takes them (the check, a descriptor, a file): each bone's chain
+// of parents ends at a root, -1.
+struct parentCase {
+    const char* name;
+    std::vector<std::int32_t> parents;
+    const char* refusal;  // null: taken
+};
+
+void PrintTo(const parentCase& c, std::ostream* os) { *os << c.name; }
+
+class HairRuntimeBoneParents : public runtimeFixture, public testing::WithParamInterface<parentCase> {};
+
+// An asset of as many bones as the case has parents, and no guides.
+apxAsset bonesOnly(const std::vector<std::int32_t>& parents) {
+    apxAsset a;
+    for (std::size_t b = 0; b < parents.size(); ++b) {
+        a.boneNames.push_back("bone" + std::to_string(b));
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        a.bindPoses.insert(a.bindPoses.end(), identity, identity + 16);
+    }
+    a.boneParents = parents;
+    a.material = apxDefaultMaterial();
+    return a;
+}
+
+TEST_P(HairRuntimeBoneParents, EveryChainOfParentsEndsAtARoot) {
+    const parentCase& c = GetParam();
+    const std::string why = apxCheck(bonesOnly(c.parents));
+    if (c.refusal)
+        EXPECT_NE(why.find(c.refusal), std::string::npos) << "refused: \"" << why << "\"";
+    else
+        EXPECT_EQ(why, "");
+
+    // A file holding these parents, written from a chain of as many bones.
+    std::vector<std::int32_t> chain(c.parents.size());
+    for (std::size_t b = 0; b < chain.size(); ++b) chain[b] = std::int32_t(b) - 1;
+    std::string text = apxWrite(bonesOnly(chain));
+    const std::string head = "<array name=\"boneParents\" size=\"" + std::to_string(chain.size()) + "\" type=\"I32\">\n";
+    std::string list;
+    for (std::size_t b = 0; b < c.parents.size(); ++b) list += (b ? ", " : "") + std::to_string(c.parents[b]);
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + head.size(), text.find('\n', at + head.size()) - at - head.size(), list);
+    apxAsset read;
+    std::string error;
+    EXPECT_EQ(apxRead(text, read, error), c.refusal == nullptr) << error;
+    if (c.refusal) EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    else EXPECT_EQ(read.boneParents, c.parents);
+
+    // A descriptor with these parents, no spheres and no capsules.
+    sampleDescriptor s;
+    for (std::size_t b = 0; b < c.parents.size(); ++b) s.parents[b] = c.parents[b];
+    s.d.numBones = std::uint32_t(c.parents.size());
+    s.d.numBoneSpheres = s.d.numBoneCapsules = 0;
+    GFSDK_HairAssetID id = 4242;
+    EXPECT_EQ(sdk->CreateHairAsset(s.d, &id) == GFSDK_RETURN_OK, c.refusal == nullptr);
+    if (c.refusal) {
+        EXPECT_EQ(id, 4242u);
+        EXPECT_TRUE(log.errorMentions(c.refusal)) << (log.errors().empty() ? "no error" : log.errors()[0]);
+    } else {
+        EXPECT_TRUE(log.errors().empty());
+    }
+}
+
+const parentCase kParentCases[] = {
+    {"OneRoot", {-1}, nullptr},
+    {"Chain", {-1, 0, 1, 2}, nullptr},
+    {"ChainListedFromItsEnd", {1, 2, 3, -1}, nullptr},
+    {"TwoRoots", {-1, 0, -1, 2}, nullptr},
+    {"MaleExportTable", {3, 3, 3, 5, 6, 4, 7, -1}, nullptr},
+    {"FemaleExportTable", {2, -1, 1, 2, 2}, nullptr},
+    {"OwnParent", {-1, 1}, "bone 1 has parent 1, which is no other bone"},
+    {"EachTheOthersParent", {1, 0}, "the parents of bone 0 form a cycle"},
+    {"ThreeInACircle", {1, 2, 0}, "the parents of bone 0 form a cycle"},
+    {"CircleBesideARoot", {-1, 0, 3, 2}, "the parents of bone 2 form a cycle"},
+    {"ChainIntoACircle", {1, 2, 3, 2}, "the parents of bone 2 form a cycle"},
+    {"EveryBoneInOneCircle", {1, 2, 3, 4, 5, 6, 7, 0}, "the parents of bone 0 form a cycle"},
+    {"ParentPastTheLastBone", {-1, 2}, "bone 1 has parent 2, which is no other bone"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parents, HairRuntimeBoneParents, testing::ValuesIn(kParentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that breaks one thing a reader relies on, made from the sound template text.

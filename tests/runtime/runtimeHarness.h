@@ -109,6 +109,11 @@ protected:
         sdk = factory(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
         ASSERT_NE(sdk, nullptr);
     }
+    // The interface goes before its library closes.
+    void TearDown() override {
+        if (sdk) sdk->Release();
+        sdk = nullptr;
+    }
     ofSharedLibrary library;
     GFSDK_HairWorks_CreateClassInterfaceFn create = nullptr;
     GFSDK_HairSDK* sdk = nullptr;

@@ -1,5 +1,6 @@
 #include "detectVideo.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -26,20 +27,28 @@ bool readableFile(const std::string& path) {
     return bool(in);
 }
 
-int threadCount(const options& o) {
-    if (o.threads > 0) return o.threads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? int(cores) : 1;
-}
-
 }  // namespace
 
+int workerThreads(int requested, unsigned hardware) {
+    if (hardware == 0) return std::max(requested, 1);
+    // More threads than the machine runs only add frames held in memory at once.
+    return requested > 0 ? std::min(requested, int(hardware)) : int(hardware);
+}
+
 int runDetector(const options& o, std::ostream& out, std::ostream& err) {
+    std::string error;
+    {
+        // A folder, a FIFO or a device named by -of is refused before any work is done.
+        std::string target;
+        if (!landmarkFileTarget(o.outputFile, target, error)) {
+            err << error << "\n";
+            return 1;
+        }
+    }
     if (!readableFile(o.video)) {
         err << "cannot read the video \"" << o.video << "\"\n";
         return 1;
     }
-    std::string error;
     if (!shapeModel::available(o.model, error)) {
         err << error << "\n";
         return 1;
@@ -100,13 +109,15 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
         }
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threadCount(o); ++i) {
+    const int threads = workerThreads(o.threads, std::thread::hardware_concurrency());
+    for (int i = 1; i < threads; ++i) {
         try {
             helpers.emplace_back(work, modelLoaded);
         } catch (const std::system_error&) {
             break;  // the threads that started do the work
         }
     }
+    const std::size_t running = helpers.size() + 1;
     work(modelLoaded);
     for (std::thread& t : helpers) t.join();
     const bool decoded = video.close(error);
@@ -140,7 +151,8 @@ int runDetector(const options& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     if (!o.quiet) {
-        out << records.size() << " frames, a face in " << faces << "; landmarks written to " << o.outputFile << "\n";
+        out << records.size() << " frames, a face in " << faces << ", on " << running << (running == 1 ? " thread" : " threads")
+            << "; landmarks written to " << o.outputFile << "\n";
         if (!o.outputVideo.empty()) out << "no output video is written (-ov " << o.outputVideo << " is ignored)\n";
     }
     return 0;

@@ -16,7 +16,7 @@ struct options {
     bool quiet = false;       // -q: nothing on standard output
     std::string model = installedModel;  // -model: the shape predictor file
     std::string face3d;       // -face3d: the 68-point 3D face; empty: the run folder's template
-    int threads = 0;          // -threads: frames processed at once; 0: one per core
+    int threads = 0;          // -threads: frames processed at once, at most one per hardware thread; 0: one per hardware thread
     bool help = false;        // -h, --help
 };
 

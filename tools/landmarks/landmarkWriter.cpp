@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,15 +12,6 @@
 namespace detector {
 
 namespace {
-
-// Fixed notation, so every field reads back as a plain decimal number.
-std::string number(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v + 0.0);
-    // A value that rounds to zero is written without a sign.
-    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
-    return text;
-}
 
 void add(std::string& line, const std::string& field) {
     if (!line.empty()) line += landmarkFile::separator;
@@ -41,6 +31,16 @@ std::string headerLine() {
     return h;
 }
 
+std::string fixedNumber(double v, int decimals) {
+    char text[400];  // room for the largest double in fixed notation
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v + 0.0, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "0";  // more decimals than the room holds: not asked for here
+    std::string out(text, r.ptr);
+    // A value that rounds to zero is written without a sign.
+    if (out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos) out.erase(0, 1);
+    return out;
+}
+
 double confidenceOf(double score) { return 1.0 / (1.0 + std::exp(-score)); }
 
 std::string frameLine(const frameRecord& r) {
@@ -49,29 +49,68 @@ std::string frameLine(const frameRecord& r) {
     std::string line;
     add(line, std::to_string(r.frame));
     add(line, "0");
-    add(line, number(r.timestamp, 3));
-    add(line, number(found ? confidenceOf(r.face.score) : 0, 3));
+    add(line, fixedNumber(r.timestamp, 3));
+    add(line, fixedNumber(found ? confidenceOf(r.face.score) : 0, 3));
     add(line, found ? "1" : "0");
     add(line, std::to_string(found ? r.face.faceCount : 0));
-    for (double v : {r.face.left, r.face.top, r.face.width, r.face.height}) add(line, number(found ? v : 0, 1));
+    for (double v : {r.face.left, r.face.top, r.face.width, r.face.height}) add(line, fixedNumber(found ? v : 0, 1));
     const point3 t = posed ? r.pose.translation : point3(), a = posed ? r.pose.rotation : point3();
-    for (double v : {t.x, t.y, t.z}) add(line, number(v, 3));
-    for (double v : {a.x, a.y, a.z}) add(line, number(v, 6));
-    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, number(found ? r.face.points[i].x : 0, 1));
-    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, number(found ? r.face.points[i].y : 0, 1));
+    for (double v : {t.x, t.y, t.z}) add(line, fixedNumber(v, 3));
+    for (double v : {a.x, a.y, a.z}) add(line, fixedNumber(v, 6));
+    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, fixedNumber(found ? r.face.points[i].x : 0, 1));
+    for (int i = 0; i < landmarkFile::pointCount; ++i) add(line, fixedNumber(found ? r.face.points[i].y : 0, 1));
     for (int axis = 0; axis < 3; ++axis)
         for (int i = 0; i < landmarkFile::pointCount; ++i) {
             const point3& p = r.pose.points[i];
-            add(line, number(posed ? (axis == 0 ? p.x : axis == 1 ? p.y : p.z) : 0, 3));
+            add(line, fixedNumber(posed ? (axis == 0 ? p.x : axis == 1 ? p.y : p.z) : 0, 3));
         }
-    add(line, number(posed ? r.pose.rmsError : 0, 3));
+    add(line, fixedNumber(posed ? r.pose.rmsError : 0, 3));
     return line;
+}
+
+bool landmarkFileTarget(const std::string& path, std::string& target, std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    // A link is followed to the file it names, through links to links, so the file is written
+    // where the link points and the link stays.
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (ec && status.type() != fs::file_type::not_found) {
+            error = "cannot look at \"" + at.string() + "\": " + ec.message();
+            return false;
+        }
+        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) break;
+        if (status.type() == fs::file_type::directory) {
+            error = "\"" + at.string() + "\" is a folder";
+            return false;
+        }
+        if (status.type() != fs::file_type::symlink) {
+            // A FIFO or a device would be replaced by a plain file, or block the writer.
+            error = "\"" + at.string() + "\" is not a regular file";
+            return false;
+        }
+        if (links == 40) {
+            error = "\"" + path + "\" leads through too many links";
+            return false;
+        }
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec) {
+            error = "cannot read the link \"" + at.string() + "\": " + ec.message();
+            return false;
+        }
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    target = at.string();
+    return true;
 }
 
 bool writeFileWhole(const std::string& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path target(path);
+    std::string resolved;
+    if (!landmarkFileTarget(path, resolved, error)) return false;
+    const fs::path target(resolved);
     if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
@@ -79,11 +118,7 @@ bool writeFileWhole(const std::string& path, const std::string& text, std::strin
             return false;
         }
     }
-    if (fs::is_directory(target, ec)) {
-        error = "\"" + path + "\" is a folder";
-        return false;
-    }
-    const std::string part = path + ".part" + std::to_string(getpid());
+    const std::string part = resolved + ".part" + std::to_string(getpid());
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -102,7 +137,7 @@ bool writeFileWhole(const std::string& path, const std::string& text, std::strin
     if (ec) {
         const std::string why = ec.message();
         fs::remove(part, ec);
-        error = "cannot move the landmark file into place at \"" + path + "\": " + why;
+        error = "cannot move the landmark file into place at \"" + resolved + "\": " + why;
         return false;
     }
     return true;
