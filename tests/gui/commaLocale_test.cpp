@@ -35,17 +35,6 @@ namespace {
 
 const char* const commaLocale = "de_DE.UTF-8";
 
-// The user's environment; GTK reads it when the first dialog starts it.
-class CommaEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        setenv("LOCPATH", LOCALE_DIR, 1);
-        setenv("LC_ALL", commaLocale, 1);
-        unsetenv("LANGUAGE");
-    }
-};
-testing::Environment* const commaEnvironment = testing::AddGlobalTestEnvironment(new CommaEnvironment);
-
 // Everything written to file descriptor 2 (where GTK writes its warnings) while it lives.
 class stderrCapture {
 public:
@@ -106,6 +95,27 @@ std::string showRealDialog() {
     EXPECT_GT(closer.seen, 0) << "no dialog was shown";
     return err.text();
 }
+
+// The user's environment; GTK reads it when the first dialog starts it, once per process, so
+// what that first dialog leaves is recorded here for the tests to check.
+struct firstDialogRecord {
+    std::string numeric, messages, ctype, err;
+};
+firstDialogRecord firstDialog;
+
+class CommaEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        setenv("LOCPATH", LOCALE_DIR, 1);
+        setenv("LC_ALL", commaLocale, 1);
+        unsetenv("LANGUAGE");
+        firstDialog.err = showRealDialog();
+        firstDialog.numeric = std::setlocale(LC_NUMERIC, nullptr);
+        firstDialog.messages = std::setlocale(LC_MESSAGES, nullptr);
+        firstDialog.ctype = std::setlocale(LC_CTYPE, nullptr);
+    }
+};
+testing::Environment* const commaEnvironment = testing::AddGlobalTestEnvironment(new CommaEnvironment);
 
 // What one reader or writer gives, as text: values are written as exact float bits, so two
 // results are equal only when every number is.
@@ -193,7 +203,8 @@ const std::vector<localeCase>& cases() {
              for (const pixel2& p : view.points2d) out += bits(p.x) + bits(p.y);
              return out;
          },
-         bits(900.75f) + bits(230.5f)},
+         // Kept in the photo's pixels.
+         bits(landmarkFile::photoX(900.75f, 1280)) + bits(landmarkFile::photoY(230.5f))},
         {"2D landmarks of a view",
          [](const testsupport::scratchFolder& dir) {
              const std::string path = dir.file("landmarks.csv");
@@ -288,14 +299,17 @@ TEST(CommaLocale, TheLocaleWritesDecimalsWithAComma) {
 }
 
 TEST(CommaLocale, ADialogKeepsNumbersOnAPointAndTheUserLocaleForItsText) {
-    const std::string err = showRealDialog();
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), commaLocale);
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), commaLocale);
+    // The dialog that started GTK.
+    EXPECT_EQ(firstDialog.numeric, "C");
+    EXPECT_EQ(firstDialog.messages, commaLocale);
+    EXPECT_EQ(firstDialog.ctype, commaLocale);
+    // It and a later one are closed with their events handled: GTK has nothing to complain about.
+    const std::string later = showRealDialog();
+    for (const std::string& err : {firstDialog.err, later}) {
+        EXPECT_EQ(err.find("Gtk-"), std::string::npos) << err;
+        EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    }
     EXPECT_EQ(std::strtod("0.5", nullptr), 0.5);
-    // The dialog is closed with its events handled: GTK has nothing to complain about.
-    EXPECT_EQ(err.find("Gtk-"), std::string::npos) << err;
-    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
 
 TEST(CommaLocale, EveryReaderAndWriterGivesTheValuesOfTheCLocale) {
