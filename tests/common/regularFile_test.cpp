@@ -111,22 +111,16 @@ TEST(regularFile, SaysWhatAThingIsWhenItIsNoRegularFile) {
     EXPECT_EQ(regularfile::whyNotRegular(S_IFSOCK), "it is a socket, not a regular file");
 }
 
-// /proc/self/mem is a regular file whose first page cannot be read: the read fails as a
-// failing disk would, and what was read is not taken as the whole file.
+// A read that fails part way, as on a failing disk: what was read is not taken as the whole file.
 TEST(regularFile, AReadThatFailsPartWayIsNoWholeFile) {
-    {
-        const int fd = ::open("/proc/self/mem", O_RDONLY);
-        char c;
-        const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0;
-        if (fd >= 0) ::close(fd);
-        if (!fails) GTEST_SKIP() << "/proc/self/mem is not there to fail a read";
-    }
+    const std::string failing = testsupport::failingReadFile();
+    if (failing.empty()) GTEST_SKIP() << "no file here fails a read part way";
     std::string text = "what the caller had";
-    EXPECT_EQ(regularfile::readWhole("/proc/self/mem", text), outcome::cannotOpen);
+    EXPECT_EQ(regularfile::readWhole(failing, text), outcome::cannotOpen);
     EXPECT_EQ(text, "what the caller had");
 
     regularfile::fileBuf buffer;
-    ASSERT_EQ(buffer.open("/proc/self/mem"), outcome::ok);
+    ASSERT_EQ(buffer.open(failing), outcome::ok);
     std::istream in(&buffer);
     std::string line;
     EXPECT_FALSE(std::getline(in, line));

@@ -536,16 +536,10 @@ TEST_F(HeadModelTest, BadColliderFilesLeaveTheModelByteForByte) {
 }
 
 // A head or collider file whose read fails part way is not taken as the whole file: the head
-// is refused with one line and every byte of the model stays. /proc/self/mem is a regular file
-// whose first page cannot be read, as a failing disk would fail.
+// is refused with one line and every byte of the model stays.
 TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
-    {
-        const int fd = ::open("/proc/self/mem", O_RDONLY);
-        char c;
-        const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0;
-        if (fd >= 0) ::close(fd);
-        if (!fails) GTEST_SKIP() << "/proc/self/mem is not there to fail a read";
-    }
+    const std::string failing = testsupport::failingReadFile();
+    if (failing.empty()) GTEST_SKIP() << "no file here fails a read part way";
     load();
     ASSERT_TRUE(model.collidersLoaded);
     const std::string good = fixturehead::objText(male);
@@ -568,7 +562,7 @@ TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
         SCOPED_TRACE(c.name);
         const std::string kept = testsupport::readWholeFile(dir.file(c.file));
         std::filesystem::remove(dir.file(c.file));
-        std::filesystem::create_symlink("/proc/self/mem", dir.file(c.file));
+        std::filesystem::create_symlink(failing, dir.file(c.file));
         // The toolkit's loader reads a good copy; only the own readers meet the failing file.
         ofSetDataPathRoot(dir.file("elsewhere/"));
         const std::string before = modelBytes(model).bytes();
@@ -588,7 +582,7 @@ TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
     }
     // The colliders alone, the same way.
     std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
-    std::filesystem::create_symlink("/proc/self/mem", dir.file("data/femaleCollisions.txt"));
+    std::filesystem::create_symlink(failing, dir.file("data/femaleCollisions.txt"));
     const std::string before = modelBytes(model).bytes();
     {
         consoleCapture capture;
