@@ -1,6 +1,7 @@
 #include "ofxGui.h"
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -621,6 +622,13 @@ bool ofxPanel::saveToFile(const std::string& file) {
 
 bool ofxPanel::loadFromFile(const std::string& file) {
     std::string path = ofToDataPath(file);
+    // Only a regular file (or a link to one) is read: opening a FIFO waits for a writer
+    // forever, and a device may read without end. A missing file is the parser's to report.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ofLogError("ofxPanel") << "couldn't load settings from \"" << path << "\": it is not a regular file";
+        return false;
+    }
     pugi::xml_document doc;
     pugi::xml_parse_result res = doc.load_file(path.c_str());
     if (!res) {

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a whole file that must be a regular file. Opening a FIFO for reading waits for a
-// writer, and a link to a device such as /dev/zero reads without end; both are refused here
-// without being read. Plain C++ over POSIX calls: no toolkit.
+// Reading files that must be regular files: the installed data files and the files a user
+// chooses. Opening a FIFO for reading waits for a writer, and a link to a device such as
+// /dev/zero reads without end; both are refused here without being read. Plain C++ over
+// POSIX calls: no toolkit, so the engines and the views may use it.
 //
 // Threads: any thread; nothing is shared.
 #include <fcntl.h>
@@ -9,52 +10,119 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <streambuf>
 #include <string>
 
 namespace regularfile {
 
-enum class readResult {
-    read,         // `text` holds the whole file
+enum class outcome {
+    ok,           // a regular file (opened, or read whole)
     cannotOpen,   // missing, not permitted, or a read that failed part way
     notRegular    // a folder, a FIFO, a device (also through a link)
 };
 
-// The whole content of the file at `path` into `text` (left as it was unless read).
-inline readResult readWhole(const std::string& path, std::string& text) {
-    // The path is checked (links followed) before the open, so no device is even opened, and
-    // the opened file again, in case the path was replaced in between.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return readResult::notRegular;
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused;
-    // O_NOCTTY: a terminal named here does not become the controlling one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return readResult::cannotOpen;
+// Why a thing of this mode is no file to read ("it is a FIFO, not a regular file"), "" for a
+// regular file.
+inline std::string whyNotRegular(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "something else";
+    return std::string("it is ") + kind + ", not a regular file";
+}
+
+// What the path names, links followed, without opening it: for a file that another library
+// opens by name. What cannot be looked at counts as cannotOpen, as the open would fail on it.
+// `why` (when given) receives whyNotRegular for notRegular.
+inline outcome check(const std::string& path, std::string* why = nullptr) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return readResult::cannotOpen;
+    if (::stat(path.c_str(), &st) != 0) return outcome::cannotOpen;
+    if (S_ISREG(st.st_mode)) return outcome::ok;
+    if (why) *why = whyNotRegular(st.st_mode);
+    return outcome::notRegular;
+}
+
+// A file read through its descriptor, streamed, so a large file is never held whole. The path
+// is checked (links followed) before the open, so no device is even opened, and the opened file
+// again, in case the path was replaced in between. Read through a std::istream over it; after
+// the stream's end, failed() tells a read that failed part way from the file's end.
+class fileBuf : public std::streambuf {
+public:
+    fileBuf() = default;
+    fileBuf(const fileBuf&) = delete;
+    fileBuf& operator=(const fileBuf&) = delete;
+    ~fileBuf() override {
+        if (fd >= 0) ::close(fd);
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return readResult::notRegular;
-    }
-    std::string bytes;
-    if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, std::size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return readResult::cannotOpen;
+
+    // Opens `path` for reading; once per buffer. `why` as in check().
+    outcome open(const std::string& path, std::string* why = nullptr) {
+        const outcome named = check(path, why);
+        if (named == outcome::notRegular) return named;
+        // O_NONBLOCK: a FIFO put in place after the check opens at once instead of waiting for
+        // a writer, and is then refused; O_NOCTTY: a terminal does not become the controlling one.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return outcome::cannotOpen;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return closed(outcome::cannotOpen);
+        if (!S_ISREG(st.st_mode)) {
+            if (why) *why = whyNotRegular(st.st_mode);
+            return closed(outcome::notRegular);
         }
+        sizeAtOpen = std::size_t(st.st_size);
+        return outcome::ok;
     }
-    ::close(fd);
+    // The file's size when it was opened (a hint: the file may change while it is read).
+    std::size_t size() const { return sizeAtOpen; }
+    // A read that failed part way: the text read is not the whole file.
+    bool failed() const { return readFailed; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (fd < 0 || readFailed) return traits_type::eof();
+        ssize_t n;
+        do n = ::read(fd, buffer, sizeof buffer);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) readFailed = true;
+        if (n <= 0) return traits_type::eof();
+        setg(buffer, buffer, buffer + n);
+        return traits_type::to_int_type(buffer[0]);
+    }
+
+private:
+    outcome closed(outcome o) {
+        ::close(fd);
+        fd = -1;
+        return o;
+    }
+    int fd = -1;
+    std::size_t sizeAtOpen = 0;
+    bool readFailed = false;
+    char buffer[1 << 16];
+};
+
+// The whole content of the file at `path` into `text` (left as it was unless read whole).
+inline outcome readWhole(const std::string& path, std::string& text, std::string* why = nullptr) {
+    fileBuf file;
+    const outcome opened = file.open(path, why);
+    if (opened != outcome::ok) return opened;
+    // Read straight into the text; sgetn gives less than asked only at the end.
+    constexpr std::size_t step = 1 << 16;
+    std::string bytes;
+    bytes.reserve(file.size() + 1);
+    std::size_t have = 0;
+    for (std::size_t got = step; got == step; have += got) {
+        bytes.resize(have + step);
+        got = std::size_t(file.sgetn(bytes.data() + have, std::streamsize(step)));
+    }
+    bytes.resize(have);
+    if (file.failed()) return outcome::cannotOpen;
     text.swap(bytes);
-    return readResult::read;
+    return outcome::ok;
 }
 
 }  // namespace regularfile

@@ -3,22 +3,17 @@
 //
 // A load is all or nothing: a file that cannot be taken whole changes nothing of the model,
 // and one line says why.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <locale>
 #include <sstream>
-#include <streambuf>
 #include <system_error>
 
 #include "chosenName.h"
 #include "fieldFile.h"
 #include "hairModel.h"
+#include "regularFile.h"
 #include "strandFile.h"
 
 namespace {
@@ -45,61 +40,6 @@ bool chosenToLoad(std::string& path) {
     path = result.getPath();
     return true;
 }
-
-// Why a thing of this mode is no file to read, "" for a regular file.
-std::string notAFile(mode_t mode) {
-    if (S_ISREG(mode)) return "";
-    const char* kind = S_ISDIR(mode) ? "a folder"
-                       : S_ISFIFO(mode) ? "a FIFO"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "something else";
-    return std::string("it is ") + kind + ", not a regular file";
-}
-
-// A chosen file read through its descriptor. Only a regular file is read: a FIFO would wait
-// for a writer forever and a device such as /dev/zero never ends, so the path is checked
-// (links followed) before it is opened, and the opened file again, in case it was replaced
-// in between; the open does not wait on a FIFO.
-class chosenFileBuf : public std::streambuf {
-public:
-    enum outcome { opened, notOpened, refused };
-
-    outcome open(const std::string& path, std::string& why) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            why = notAFile(st.st_mode);
-            if (!why.empty()) return refused;
-        }
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return notOpened;
-        if (::fstat(fd, &st) != 0) return notOpened;
-        why = notAFile(st.st_mode);
-        return why.empty() ? opened : refused;
-    }
-    // A read that failed part way: the text read is not the whole file.
-    bool failed() const { return readFailed; }
-    ~chosenFileBuf() override {
-        if (fd >= 0) ::close(fd);
-    }
-
-protected:
-    int_type underflow() override {
-        if (fd < 0 || readFailed) return traits_type::eof();
-        ssize_t n;
-        do n = ::read(fd, buffer, sizeof buffer);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) readFailed = true;
-        if (n <= 0) return traits_type::eof();
-        setg(buffer, buffer, buffer + n);
-        return traits_type::to_int_type(buffer[0]);
-    }
-
-private:
-    int fd = -1;
-    bool readFailed = false;
-    char buffer[1 << 16];
-};
 
 // Writes the whole text beside the target and renames it into place, so a failed save
 // leaves any earlier file whole. One line on failure: the usual phrase when the file cannot
@@ -133,16 +73,16 @@ void rebuildAfterStrandLoad(hairModel& model) {
 
 // Opens the chosen file for a load; false, with the one line that says why, when it is not
 // read. `what` names the load in that line.
-bool openChosen(chosenFileBuf& file, const std::string& path, const char* what) {
+bool openChosen(regularfile::fileBuf& file, const std::string& path, const char* what) {
     std::string why;
-    switch (file.open(path, why)) {
-        case chosenFileBuf::opened:
+    switch (file.open(path, &why)) {
+        case regularfile::outcome::ok:
             std::cout << "Open file Successful" << std::endl;
             return true;
-        case chosenFileBuf::notOpened:
+        case regularfile::outcome::cannotOpen:
             std::cout << "Unable to open file" << std::endl;
             return false;
-        case chosenFileBuf::refused:
+        case regularfile::outcome::notRegular:
             std::cout << what << " not loaded, the file is refused: " << why << std::endl;
             return false;
     }
@@ -150,7 +90,7 @@ bool openChosen(chosenFileBuf& file, const std::string& path, const char* what) 
 }
 
 // The refusal of a file that was read: the engine's, or a read that failed part way.
-std::string refusalOf(const std::string& engineRefusal, const chosenFileBuf& file) {
+std::string refusalOf(const std::string& engineRefusal, const regularfile::fileBuf& file) {
     if (file.failed()) return "it could not be read to its end";
     return engineRefusal;
 }
@@ -170,7 +110,7 @@ void hairModel::saveStrands() {
 void hairModel::loadStrands() {
     std::string path;
     if (!chosenToLoad(path)) return;
-    chosenFileBuf buffer;
+    regularfile::fileBuf buffer;
     if (!openChosen(buffer, path, "Strands")) return;
     std::istream in(&buffer);
     strandFileContent file = readStrandFile(in);
@@ -213,7 +153,7 @@ void hairModel::saveTensorField() {
 void hairModel::loadTensorField() {
     std::string path;
     if (!chosenToLoad(path)) return;
-    chosenFileBuf buffer;
+    regularfile::fileBuf buffer;
     if (!openChosen(buffer, path, "Tensor Field")) return;
     std::istream in(&buffer);
     fieldFileExpectation expect;

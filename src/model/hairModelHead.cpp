@@ -1,15 +1,13 @@
 // Loading the head model and its colliders, and placing it: the adapter over the OBJ subset
 // reader, the collider file reader and the placement engine.
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <system_error>
 
 #include "colliderFile.h"
 #include "hairModel.h"
 #include "objSubsetReader.h"
 #include "placement.h"
+#include "regularFile.h"
 #include "textNumbers.h"
 
 namespace {
@@ -52,20 +50,11 @@ void refuse(const char* file, const std::string& why) {
     std::cout << "Head model \"" << file << "\" refused: " << why << "; the previous model stays" << std::endl;
 }
 
-enum class fileKind { missing, regular, other };
-
 // Opening a FIFO waits for a writer and reading a device such as /dev/zero never ends: only a
-// regular file, or a link to one, is read. What cannot be looked at counts as missing: the
-// open fails on it as on a missing file.
-fileKind kindOf(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
-    if (type == std::filesystem::file_type::regular) return fileKind::regular;
-    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) return fileKind::missing;
-    return fileKind::other;
-}
-
+// regular file, or a link to one, is read (regularFile.h). The toolkit's loader opens its file
+// by name, so that file is only checked; the own readers read through a regularfile::fileBuf.
 const char* const notRegular = "it is not a regular file";
+const char* const unreadable = "it could not be read to its end";
 
 // Why the vertices of a loader's mesh cannot be placed, or "".
 std::string unusableVertices(const ofMesh& mesh, int index) {
@@ -87,24 +76,22 @@ enum class colliderRead { taken, missing, refused };
 // Reads the collider file in full and prints the reading's lines; a refused file gets one
 // line that says why, ending with `kept` (what stays in its place).
 colliderRead readColliders(const char* file, colliderFileResult& r, const char* kept) {
-    const fileKind kind = kindOf(file);
-    std::ifstream in;
-    if (kind == fileKind::regular) in.open(file);
-    if (kind == fileKind::missing || (kind == fileKind::regular && !in)) {
-        std::cout << "Unable to open file" << std::endl;
-        return colliderRead::missing;
-    }
-    if (kind == fileKind::other) {
-        std::cout << "Collider file \"" << file << "\" refused: " << notRegular << "; " << kept << std::endl;
+    auto refused = [&](const std::string& why) {
+        std::cout << "Collider file \"" << file << "\" refused: " << why << "; " << kept << std::endl;
         return colliderRead::refused;
+    };
+    regularfile::fileBuf buffer;
+    switch (buffer.open(file)) {
+        case regularfile::outcome::ok: break;
+        case regularfile::outcome::cannotOpen: std::cout << "Unable to open file" << std::endl; return colliderRead::missing;
+        case regularfile::outcome::notRegular: return refused(notRegular);
     }
     std::cout << "Open file Successful" << std::endl;
+    std::istream in(&buffer);
     r = readColliderFile(in);
     for (const std::string& line : r.lines) std::cout << line << std::endl;
-    if (!r.refusal.empty()) {
-        std::cout << "Collider file \"" << file << "\" refused: " << r.refusal << "; " << kept << std::endl;
-        return colliderRead::refused;
-    }
+    if (buffer.failed()) return refused(unreadable);
+    if (!r.refusal.empty()) return refused(r.refusal);
     return colliderRead::taken;
 }
 
@@ -135,7 +122,7 @@ bool hairModel::loadHeadModel() {
     // A model is checked in full, its colliders included, before it replaces anything, so that
     // a refused file leaves the meshes, the growth lists, their normals, the base copies and the
     // colliders of one model together, and modelLoaded set only when a model is there.
-    if (kindOf(ofToDataPath(loaderFile(modelSex))) == fileKind::other) {
+    if (regularfile::check(ofToDataPath(loaderFile(modelSex))) == regularfile::outcome::notRegular) {
         refuse(loaderFile(modelSex), notRegular);
         return false;
     }
@@ -166,18 +153,18 @@ bool hairModel::loadHeadModel() {
 
     objReadResult read;
     {
-        const fileKind kind = kindOf(objFile(modelSex));
-        if (kind == fileKind::other) {
-            refuse(objFile(modelSex), notRegular);
-            return false;
+        regularfile::fileBuf buffer;
+        switch (buffer.open(objFile(modelSex))) {
+            case regularfile::outcome::ok: break;
+            case regularfile::outcome::cannotOpen: std::cout << "Impossible to open the file !" << std::endl; return false;
+            case regularfile::outcome::notRegular: refuse(objFile(modelSex), notRegular); return false;
         }
-        std::ifstream in;
-        if (kind == fileKind::regular) in.open(objFile(modelSex));
-        if (!in.is_open()) {
-            std::cout << "Impossible to open the file !" << std::endl;
-            return false;
-        }
+        std::istream in(&buffer);
         read = readObjSubset(in);
+        if (buffer.failed()) {
+            refuse(objFile(modelSex), unreadable);
+            return false;
+        }
     }
     switch (read.status) {
         case objReadStatus::complete: break;

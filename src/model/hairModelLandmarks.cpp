@@ -57,11 +57,11 @@ bool hairModel::readLandmarkFile(const std::string& path, ofVec3f& translation, 
                                  std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d) {
     std::string text;
     switch (regularfile::readWhole(path, text)) {
-        case regularfile::readResult::cannotOpen: return true;
-        case regularfile::readResult::notRegular:
+        case regularfile::outcome::cannotOpen: return true;
+        case regularfile::outcome::notRegular:
             std::cout << "The landmark file " << path << " is not a regular file; it is not read" << std::endl;
             return false;
-        case regularfile::readResult::read: break;
+        case regularfile::outcome::ok: break;
     }
     std::cout << "Open file Successful" << std::endl;
     std::istringstream in(text);
@@ -138,11 +138,11 @@ void hairModel::loadLandmarkTemplate() {
     const char* name = templateFile(modelSex);
     std::string text;
     switch (regularfile::readWhole(name, text)) {
-        case regularfile::readResult::cannotOpen: std::cout << "Unable to open file" << std::endl; break;
-        case regularfile::readResult::notRegular:
+        case regularfile::outcome::cannotOpen: std::cout << "Unable to open file" << std::endl; break;
+        case regularfile::outcome::notRegular:
             std::cout << "The landmark template " << name << " is not a regular file; it is not read" << std::endl;
             break;
-        case regularfile::readResult::read: {
+        case regularfile::outcome::ok: {
             std::cout << "Open file Successful" << std::endl;
             std::istringstream in(text);
             point3 origin = toPoint(templateOrigin);

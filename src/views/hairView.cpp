@@ -182,11 +182,11 @@ textnumbers::readError readCoordinate(const std::string& text, float& v) {
 void hairView::loadLandmarks(const std::string& path) {
     std::string text;
     switch (regularfile::readWhole(path, text)) {
-        case regularfile::readResult::cannotOpen: return;
-        case regularfile::readResult::notRegular:
+        case regularfile::outcome::cannotOpen: return;
+        case regularfile::outcome::notRegular:
             std::cout << "The landmark file " << path << " is not a regular file; it is not read" << std::endl;
             return;
-        case regularfile::readResult::read: break;
+        case regularfile::outcome::ok: break;
     }
     std::cout << "Open file Successful" << std::endl;
     std::istringstream file(text);

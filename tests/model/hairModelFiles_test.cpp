@@ -172,22 +172,42 @@ protected:
         model.refreshSmoothStrandMeshes();  // the colours as the first frame leaves them
     }
 
+    // Each row's file, chosen for `action`, is refused with one line (after "Open file
+    // Successful" for a file that opened) and leaves the model as it was.
+    template <class Row>
+    void expectRefused(void (hairModel::*action)(), const std::string& load, const std::vector<Row>& rows) {
+        int n = 0;
+        for (const Row& r : rows) {
+            const std::string path = dir.file("bad" + std::to_string(n++) + ".txt");
+            ASSERT_TRUE(testsupport::plant(path, r.kind, r.text)) << r.what;
+            const auto before = loadState(model);
+            const std::string out = run(action, path);
+            const std::string line = load + " not loaded, the file is refused: " + r.why + "\n";
+            EXPECT_EQ(out, r.kind == testsupport::plantKind::text ? "Open file Successful\n" + line : line) << r.what;
+            EXPECT_EQ(changedMembers(before, loadState(model)), "") << r.what;
+        }
+    }
+
     testsupport::scratchFolder dir;
     testsupport::scriptedDialogs dialogs;
     hairModel model;
 };
 
-// What is chosen in a bad-input table: a file of that text, or a thing that is no file.
-enum class chosen { text, folder, fifo, linkToZero };
+using chosen = testsupport::plantKind;
 
-// Puts the chosen thing at `path`.
-void makeChosen(chosen kind, const std::string& path, const std::string& text) {
-    switch (kind) {
-        case chosen::text: writeTextFile(path, text); break;
-        case chosen::folder: std::filesystem::create_directories(path); break;
-        case chosen::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-        case chosen::linkToZero: std::filesystem::create_symlink("/dev/zero", path); break;
-    }
+// A row of a load's bad-input table.
+struct badFile {
+    const char* what;
+    chosen kind;
+    std::string text;
+    std::string why;  // after "<load> not loaded, the file is refused: "
+};
+
+// Appends the rows every load refuses alike: things that are no regular file.
+void addNotRegularRows(std::vector<badFile>& rows) {
+    rows.push_back({"a folder", chosen::folder, "", "it is a folder, not a regular file"});
+    rows.push_back({"a FIFO", chosen::fifo, "", "it is a FIFO, not a regular file"});
+    rows.push_back({"a link to /dev/zero", chosen::linkToZero, "", "it is a device, not a regular file"});
 }
 
 const char* kEmptyStrandFile = "pos\n2.000000 70.000000 -61.000000\nscaled\n0\nend";
@@ -277,12 +297,7 @@ TEST_F(ModelFiles, StrandLoadsThatFailChangeNothingAndSayWhyInOneLine) {
     giveTheModelWork();
     const std::string good = strandText(ofVec3f(7, 8, 9), {dipThenClimb(1), dipThenClimb(2), dipThenClimb(3)});
     const std::size_t secondStrand = good.find("next\n") + 5;
-    struct row {
-        const char* what;
-        chosen kind;
-        std::string text;
-        std::string why;  // after "Strands not loaded, the file is refused: "
-    } rows[] = {
+    std::vector<badFile> rows = {
         {"empty", chosen::text, "", "it is empty"},
         {"cut after a strand", chosen::text, good.substr(0, secondStrand), "it is cut short: its last line is not \"end\""},
         {"cut inside a point", chosen::text, good.substr(0, good.find('\n', secondStrand) + 21),
@@ -304,20 +319,9 @@ TEST_F(ModelFiles, StrandLoadsThatFailChangeNothingAndSayWhyInOneLine) {
         {"beyond any image", chosen::text, "0 0 2000000\nnext\nend", "line 1 holds a number beyond 1e+06"},
         {"a scaled flag beyond an int", chosen::text, "scaled\n99999999999\n1 1 1\nnext\nend",
          "line 2 does not convert (stoi argument out of range)"},
-        {"a folder", chosen::folder, "", "it is a folder, not a regular file"},
-        {"a FIFO", chosen::fifo, "", "it is a FIFO, not a regular file"},
-        {"a link to /dev/zero", chosen::linkToZero, "", "it is a device, not a regular file"},
     };
-    int n = 0;
-    for (const row& r : rows) {
-        const std::string path = dir.file("bad" + std::to_string(n++) + ".txt");
-        makeChosen(r.kind, path, r.text);
-        const auto before = loadState(model);
-        const std::string out = run(&hairModel::loadStrands, path);
-        const std::string line = "Strands not loaded, the file is refused: " + r.why + "\n";
-        EXPECT_EQ(out, r.kind == chosen::text ? "Open file Successful\n" + line : line) << r.what;
-        EXPECT_EQ(changedMembers(before, loadState(model)), "") << r.what;
-    }
+    addNotRegularRows(rows);
+    expectRefused(&hairModel::loadStrands, "Strands", rows);
     // The same file whole loads, so the rows above were refused for what they lack.
     writeTextFile(dir.file("good.txt"), good);
     run(&hairModel::loadStrands, dir.file("good.txt"));
@@ -461,12 +465,7 @@ TEST_F(ModelFiles, FieldLoadsThatFailChangeNothingAndSayWhyInOneLine) {
     const std::size_t firstCell = good.find("0.000000");
     const std::size_t secondBand = good.find("next_i\n") + 7;
     const int lines = testsupport::countOf(good, "\n") + 1;
-    struct row {
-        const char* what;
-        chosen kind;
-        std::string text;
-        std::string why;  // after "Tensor Field not loaded, the file is refused: "
-    } rows[] = {
+    std::vector<badFile> rows = {
         {"empty", chosen::text, "", "it is empty"},
         {"the header only", chosen::text, good.substr(0, firstCell), "it holds no complete band"},
         {"cut before its first band closes", chosen::text, good.substr(0, good.find("next_i")),
@@ -485,20 +484,9 @@ TEST_F(ModelFiles, FieldLoadsThatFailChangeNothingAndSayWhyInOneLine) {
         {"beyond any direction", chosen::text, "0 0 3e7\nnext_j\nnext_i\nend", "line 1 holds a number beyond 1e+06"},
         {"a voxelScale of 0", chosen::text, "voxelScale\n0\n" + good.substr(good.find("size")),
          "line 2 holds a voxelScale that gives no grid"},
-        {"a folder", chosen::folder, "", "it is a folder, not a regular file"},
-        {"a FIFO", chosen::fifo, "", "it is a FIFO, not a regular file"},
-        {"a link to /dev/zero", chosen::linkToZero, "", "it is a device, not a regular file"},
     };
-    int n = 0;
-    for (const row& r : rows) {
-        const std::string path = dir.file("bad" + std::to_string(n++) + ".txt");
-        makeChosen(r.kind, path, r.text);
-        const auto before = loadState(model);
-        const std::string out = run(&hairModel::loadTensorField, path);
-        const std::string line = "Tensor Field not loaded, the file is refused: " + r.why + "\n";
-        EXPECT_EQ(out, r.kind == chosen::text ? "Open file Successful\n" + line : line) << r.what;
-        EXPECT_EQ(changedMembers(before, loadState(model)), "") << r.what;
-    }
+    addNotRegularRows(rows);
+    expectRefused(&hairModel::loadTensorField, "Tensor Field", rows);
     // The same file whole loads, so the rows above were refused for what they lack.
     writeTextFile(dir.file("good.txt"), good);
     run(&hairModel::loadTensorField, dir.file("good.txt"));
@@ -582,17 +570,10 @@ TEST_F(ModelFiles, SavedStrandsLoadBackWithTheCutsTheyHadAfterGrowth) {
 }
 
 TEST_F(ModelFiles, AFileWhoseReadFailsPartWayChangesNothing) {
-    // /proc/self/mem is a regular file whose first page cannot be read: the read fails as a
-    // failing disk would.
-    {
-        const int fd = ::open("/proc/self/mem", O_RDONLY);
-        char c;
-        const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0;
-        if (fd >= 0) ::close(fd);
-        if (!fails) GTEST_SKIP() << "/proc/self/mem is not there to fail a read";
-    }
+    const std::string failing = testsupport::failingReadFile();
+    if (failing.empty()) GTEST_SKIP() << "no file here fails a read part way";
     giveTheModelWork();
-    std::filesystem::create_symlink("/proc/self/mem", dir.file("mem.txt"));
+    std::filesystem::create_symlink(failing, dir.file("mem.txt"));
     for (auto action : {&hairModel::loadStrands, &hairModel::loadTensorField}) {
         const auto before = loadState(model);
         const std::string out = run(action, dir.file("mem.txt"));

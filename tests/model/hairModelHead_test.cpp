@@ -2,6 +2,7 @@
 // the models it refuses, and the placement run by the menu's value listeners.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -532,6 +533,65 @@ TEST_F(HeadModelTest, BadColliderFilesLeaveTheModelByteForByte) {
             writeTextFile(dir.file(file), reload ? femaleColliders : fixturehead::colliderText());
         }
     }
+}
+
+// A head or collider file whose read fails part way is not taken as the whole file: the head
+// is refused with one line and every byte of the model stays.
+TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
+    const std::string failing = testsupport::failingReadFile();
+    if (failing.empty()) GTEST_SKIP() << "no file here fails a read part way";
+    load();
+    ASSERT_TRUE(model.collidersLoaded);
+    const std::string good = fixturehead::objText(male);
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    writeTextFile(dir.file("elsewhere/headModelMale.obj"), good);
+    writeTextFile(dir.file("data/headModelMale.obj"), good);
+    writeTextFile(dir.file("data/maleCollisions.txt"), fixturehead::colliderText());
+    struct Case {
+        const char* name;
+        const char* file;  // the one that fails to read
+        std::string why;
+    } cases[] = {
+        {"the own head file", "data/headModelMale.obj",
+         "Head model \"data/headModelMale.obj\" refused: it could not be read to its end; the previous model stays\n"},
+        {"the collider file", "data/maleCollisions.txt",
+         "Collider file \"data/maleCollisions.txt\" refused: it could not be read to its end; the previous model and "
+         "its colliders stay\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = testsupport::readWholeFile(dir.file(c.file));
+        std::filesystem::remove(dir.file(c.file));
+        std::filesystem::create_symlink(failing, dir.file(c.file));
+        // The toolkit's loader reads a good copy; only the own readers meet the failing file.
+        ofSetDataPathRoot(dir.file("elsewhere/"));
+        const std::string before = modelBytes(model).bytes();
+        std::string out;
+        {
+            consoleCapture capture;
+            model.maleModelPressed();
+            out = capture.text();
+        }
+        ofSetDataPathRoot(dir.path() + "/data/");
+        EXPECT_EQ(testsupport::countOf(out, c.why), 1) << out;
+        EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
+        EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+        EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
+        std::filesystem::remove(dir.file(c.file));
+        writeTextFile(dir.file(c.file), kept);
+    }
+    // The colliders alone, the same way.
+    std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
+    std::filesystem::create_symlink(failing, dir.file("data/femaleCollisions.txt"));
+    const std::string before = modelBytes(model).bytes();
+    {
+        consoleCapture capture;
+        model.loadColliders();
+        EXPECT_EQ(capture.text(), "Open file Successful\nCollider file \"data/femaleCollisions.txt\" refused: it could "
+                                  "not be read to its end; the previous colliders stay\n");
+    }
+    EXPECT_TRUE(modelBytes(model).bytes() == before) << "loadColliders changed the model";
+    EXPECT_TRUE(model.collidersLoaded);
 }
 
 // A first load that is refused leaves no model: modelLoaded stays false and nothing is placed.

@@ -249,7 +249,8 @@ TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
     std::string faceless = withDataField(good, landmarkFile::successField, "0");
     for (int f = landmarkFile::firstTranslationField; f <= landmarkFile::last3dField; ++f)
         faceless = withDataField(faceless, f, "0");
-    enum kind { text, folder, fifo, zeroLink };
+    using kind = testsupport::plantKind;
+    constexpr kind text = kind::text, folder = kind::folder, fifo = kind::fifo, zeroLink = kind::linkToZero;
     struct Case {
         const char* name;
         kind what;
@@ -280,12 +281,7 @@ TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
         ASSERT_TRUE(model.landmarksReady);
         const landmarkState before(model);
         std::filesystem::remove(path);
-        switch (c.what) {
-            case text: writeTextFile(path, c.content); break;
-            case folder: std::filesystem::create_directories(path); break;
-            case fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-            case zeroLink: std::filesystem::create_symlink("/dev/zero", path); break;
-        }
+        ASSERT_TRUE(testsupport::plant(path, c.what, c.content));
         const std::string out = run(&hairModel::autoAdjustModel);
         const std::string why =
             c.said == nullptr ? "The landmark file " + path + " is not a regular file; it is not read\n"

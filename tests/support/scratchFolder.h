@@ -1,6 +1,9 @@
 #pragma once
 // Scratch folders and small file helpers.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +52,34 @@ inline std::string readWholeFile(const std::string& path) {
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, std::size_t(in.gcount()));
     return bytes;
+}
+
+// What a bad-input table puts where a reader expects a file: a text file, or a thing that is
+// no regular file, which a reader must refuse without waiting on it (a FIFO) or reading it
+// without end (a link to a device).
+enum class plantKind { text, folder, fifo, linkToZero };
+
+// Puts a thing of `kind` at `path` (a text file holds `text`); false when it could not.
+inline bool plant(const std::string& path, plantKind kind, const std::string& text = "") {
+    std::error_code ec;
+    switch (kind) {
+        case plantKind::text: writeTextFile(path, text); return true;
+        case plantKind::folder: return std::filesystem::create_directories(path, ec);
+        case plantKind::fifo: return ::mkfifo(path.c_str(), 0600) == 0;
+        case plantKind::linkToZero: std::filesystem::create_symlink("/dev/zero", path, ec); return !ec;
+    }
+    return false;
+}
+
+// A regular file whose read fails part way, as on a failing disk: /proc/self/mem, whose first
+// page cannot be read. "" where it is not there to fail.
+inline std::string failingReadFile() {
+    const char* path = "/proc/self/mem";
+    const int fd = ::open(path, O_RDONLY);
+    char c;
+    const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0;
+    if (fd >= 0) ::close(fd);
+    return fails ? path : "";
 }
 
 inline bool pathExists(const std::string& path) {

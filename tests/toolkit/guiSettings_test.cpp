@@ -1,10 +1,13 @@
 // The GUI layer without a display: event order, parameters, panel layout and the
 // settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,6 +340,44 @@ TEST_F(SettingsFile, MissingFileChangesNothing) {
     EXPECT_EQ(float(scale), 16.7f);
     EXPECT_EQ(model.scaleCalls, 0);
     EXPECT_TRUE(model.positions.empty());
+}
+
+// A settings file that is no regular file is not read: a FIFO would wait for a writer forever
+// and a device could read without end. Nothing changes, and the error names the file.
+TEST_F(SettingsFile, AFileThatIsNoRegularFileIsNotRead) {
+    menu.saveToFile("other.xml");  // a good file for the link below
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "settings.xml");
+        c.plant(dir / "settings.xml");
+        model = Model();
+        std::ostringstream errors;
+        std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+        const bool loaded = menu.loadFromFile("settings.xml");
+        std::cerr.rdbuf(previous);
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(errors.str().find("couldn't load settings from \"" + (dir / "settings.xml").string() +
+                                    "\": it is not a regular file"),
+                  std::string::npos)
+            << errors.str();
+        EXPECT_EQ(float(scale), 16.7f);
+        EXPECT_EQ(model.scaleCalls, 0);
+        EXPECT_TRUE(model.positions.empty());
+    }
+    // A link to a regular file is read as the file.
+    fs::remove_all(dir / "settings.xml");
+    fs::create_symlink(dir / "other.xml", dir / "settings.xml");
+    scale = 3;
+    EXPECT_TRUE(menu.loadFromFile("settings.xml"));
+    EXPECT_EQ(float(scale), 16.7f);
 }
 
 TEST_F(SettingsFile, UnreadableValuesAreSkipped) {

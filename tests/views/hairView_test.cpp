@@ -580,7 +580,8 @@ TEST_F(LandmarkTest, BadFilesKeepTheLandmarksAndSayWhy) {
     const std::string faceless = withField(landmarkLine(0, 0), landmarkFile::successField, "0");
     const std::string header = "frame, face_id, timestamp, confidence, success\n";
     const std::string good = landmarkLine(960, 540);
-    enum kind { text, folder, fifo, zeroLink };
+    using kind = testsupport::plantKind;
+    constexpr kind text = kind::text, folder = kind::folder, fifo = kind::fifo, zeroLink = kind::linkToZero;
     struct Case {
         const char* name;
         kind what;
@@ -619,12 +620,7 @@ TEST_F(LandmarkTest, BadFilesKeepTheLandmarksAndSayWhy) {
                 std::filesystem::remove(path);
             }
             const std::vector<ofVec2f> before = v.getLandmarks();
-            switch (c.what) {
-                case text: writeTextFile(path, c.content); break;
-                case folder: std::filesystem::create_directories(path); break;
-                case fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-                case zeroLink: std::filesystem::create_symlink("/dev/zero", path); break;
-            }
+            ASSERT_TRUE(testsupport::plant(path, c.what, c.content));
             std::string out;
             {
                 consoleCapture capture;
