@@ -3,7 +3,7 @@
 # returns at once when all of them are installed already.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
   libnewmat10-dev libglfw3-dev libgl1-mesa-dri libglu1-mesa-dev libgl-dev
   xvfb xauth x11-utils libassimp-dev libfreeimage-dev libstb-dev fonts-dejavu-core

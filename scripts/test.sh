@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured once, as scripts/run.sh does (Ninja; a folder set up before keeps its generator);
+# the build re-runs the configure step itself when a CMakeLists changes.
+if [ ! -f build/build.ninja ] && [ ! -f build/Makefile ]; then
+  generator=(-G Ninja)
+  if [ -f build/CMakeCache.txt ]; then generator=(); fi
+  cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build build --parallel "$(nproc)"
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -181,9 +181,28 @@ private:
     char buffer[1 << 16];
 };
 
-// The temporary file beside the target, filled by `body`, flushed, closed and renamed into
-// place; removed again on any failure.
-bool writeAtomically(const std::string& path, const std::function<bool(int)>& body, std::string* error) {
+}  // namespace
+
+bool ofFileWriteSet::createFoldersFor(const std::string& path, std::string* error) {
+    std::error_code ec;
+    std::vector<fs::path> missing;  // innermost first
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec)) {
+            errno = ec ? ec.value() : EEXIST;
+            return failWith(error, "cannot create folder " + it->string());
+        }
+        madeFolders.push_back(it->string());
+    }
+    return true;
+}
+
+// The temporary file beside the target, filled by `body`, flushed and closed; removed again
+// on any failure. The rename waits for commit().
+bool ofFileWriteSet::stage(const std::string& path, const std::function<bool(int)>& body, std::string* error) {
     std::error_code ec;
     // The rename goes beside the real file, so a link keeps pointing at it.
     fs::path target = fs::weakly_canonical(fs::path(path), ec);
@@ -218,28 +237,22 @@ bool writeAtomically(const std::string& path, const std::function<bool(int)>& bo
         saved = errno;
         what = "cannot close " + temp;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-        what = "cannot rename " + temp + " to " + target.string();
-    }
     if (!ok) {
         ::unlink(temp.c_str());
         errno = saved;
         return failWith(error, what);
     }
+    staged.push_back({target.string(), temp});
     return true;
 }
 
-}  // namespace
-
-bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
-    return writeAtomically(path, [&](int fd) { return writeAll(fd, data, size); }, error);
+bool ofFileWriteSet::add(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    return stage(path, [&](int fd) { return writeAll(fd, data, size); }, error);
 }
 
-bool ofWriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& produce,
-                           std::string* error) {
-    return writeAtomically(
+bool ofFileWriteSet::add(const std::string& path, const std::function<void(std::ostream&)>& produce,
+                         std::string* error) {
+    return stage(
         path,
         [&](int fd) {
             fdStreamBuf sink(fd);
@@ -253,4 +266,60 @@ bool ofWriteFileAtomically(const std::string& path, const std::function<void(std
             return true;
         },
         error);
+}
+
+bool ofFileWriteSet::commit(std::string* error, std::string* failedPath) {
+    // Each replaced file's earlier version stays reachable under a second name until every
+    // rename is done, so a rename that fails part way can put the earlier ones back.
+    struct earlier {
+        bool existed = false;
+        std::string backup;  // empty: none could be made
+    };
+    std::vector<earlier> kept(staged.size());
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        const stagedFile& f = staged[i];
+        struct stat st {};
+        kept[i].existed = ::lstat(f.target.c_str(), &st) == 0;
+        if (kept[i].existed) {
+            const std::string backup = f.temp + ".old";
+            if (::link(f.target.c_str(), backup.c_str()) == 0) kept[i].backup = backup;
+        }
+        if (::rename(f.temp.c_str(), f.target.c_str()) == 0) continue;
+
+        const int saved = errno;
+        if (!kept[i].backup.empty()) ::unlink(kept[i].backup.c_str());
+        for (std::size_t j = i; j-- > 0;) {
+            if (!kept[j].existed) ::unlink(staged[j].target.c_str());
+            else if (!kept[j].backup.empty()) ::rename(kept[j].backup.c_str(), staged[j].target.c_str());
+        }
+        if (failedPath) *failedPath = f.target;
+        staged.erase(staged.begin(), staged.begin() + std::ptrdiff_t(i));
+        discard();
+        errno = saved;
+        return failWith(error, "cannot rename " + f.temp + " to " + f.target);
+    }
+    for (const earlier& e : kept)
+        if (!e.backup.empty()) ::unlink(e.backup.c_str());
+    staged.clear();
+    madeFolders.clear();
+    return true;
+}
+
+void ofFileWriteSet::discard() {
+    for (const stagedFile& f : staged) ::unlink(f.temp.c_str());
+    staged.clear();
+    std::error_code ec;
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ec);
+    madeFolders.clear();
+}
+
+bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    ofFileWriteSet set;
+    return set.add(path, data, size, error) && set.commit(error);
+}
+
+bool ofWriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& produce,
+                           std::string* error) {
+    ofFileWriteSet set;
+    return set.add(path, produce, error) && set.commit(error);
 }

@@ -13,14 +13,56 @@ void ofSetDataPathRoot(const std::string& root);
 std::string ofGetDataPathRoot();
 std::string ofGetExecutableDirectory();
 
-// Writes `size` bytes to `path` so that the file holds either its earlier content or all of
-// the new one: the bytes go to a temporary file beside it, every write and the close are
-// checked, and only then is it renamed into place. A path naming something other than a
-// regular file (a device such as /dev/full) is written directly, with the same checks.
-// On failure returns false with the reason in `error`, and the temporary file is removed.
+// A set of files written all or nothing. Each file added goes whole to a temporary file beside
+// its target (every write, the flush and the close checked); commit() renames them into place
+// only when every one was written, so a disk that fills up part way through leaves every target
+// as it was. Should a rename itself fail, the files already replaced are put back (their earlier
+// versions are kept as hard links until the commit ends; on a file system without hard links
+// they cannot be). A set that is discarded, destroyed uncommitted or whose commit fails leaves
+// no temporary file behind, nor any folder that createFoldersFor() made for it.
+// A target that exists and is not a regular file (a device such as /dev/full) cannot be renamed
+// over: it is written directly when added, with the same checks, as it holds nothing to keep.
+// One thread at a time; several sets may be used at once on different threads.
+class ofFileWriteSet {
+public:
+    ofFileWriteSet() = default;
+    ~ofFileWriteSet() { discard(); }
+    ofFileWriteSet(const ofFileWriteSet&) = delete;
+    ofFileWriteSet& operator=(const ofFileWriteSet&) = delete;
+
+    // Creates the missing folders above `path`; those it made are removed again (when empty)
+    // if the set is not committed.
+    bool createFoldersFor(const std::string& path, std::string* error = nullptr);
+    // Writes `size` bytes for `path`. On failure returns false with the reason in `error`;
+    // nothing of this file is left, and what was added before stays added.
+    bool add(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+    // The same for a text written piece by piece into `out`, which goes to the temporary file in
+    // chunks (no copy of the whole text in memory); a write that fails fails the add.
+    bool add(const std::string& path, const std::function<void(std::ostream& out)>& produce,
+             std::string* error = nullptr);
+    // Renames every added file into place, in the order added. On failure returns false with
+    // the reason in `error` and the path that could not be replaced in `failedPath`, and every
+    // target is as it was before the set (see above). The set is empty afterwards either way.
+    bool commit(std::string* error = nullptr, std::string* failedPath = nullptr);
+    // Removes the temporary files and the folders made for them; the targets stay as they were.
+    void discard();
+    // Files added and not yet committed or discarded.
+    std::size_t size() const { return staged.size(); }
+
+private:
+    struct stagedFile {
+        std::string target;
+        std::string temp;  // empty: written directly
+    };
+    bool stage(const std::string& path, const std::function<bool(int)>& body, std::string* error);
+    std::vector<stagedFile> staged;
+    std::vector<std::string> madeFolders;  // outermost first
+};
+
+// One file written through a set of its own: the file holds either its earlier content or all
+// of the new one, and on failure returns false with the reason in `error`, leaving no
+// temporary file.
 bool ofWriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
-// The same for a text written piece by piece into `out`, which goes to the temporary file in
-// chunks (no copy of the whole text in memory); a write that fails fails the save.
 bool ofWriteFileAtomically(const std::string& path, const std::function<void(std::ostream& out)>& produce,
                            std::string* error = nullptr);
 

@@ -121,39 +121,44 @@ bool ofImage_<unsigned char>::readSize(const std::string& path, int& width, int&
 }
 
 bool ofImage_<unsigned char>::save(const std::string& path) const {
+    ofFileWriteSet file;
+    if (!save(path, file)) return false;
+    std::string why;
+    if (file.commit(&why)) return true;
+    ofLogError("ofImage") << "saveImage(): couldn't save \"" << ofToDataPath(path) << "\": " << why;
+    return false;
+}
+
+bool ofImage_<unsigned char>::save(const std::string& path, ofFileWriteSet& files) const {
     initFreeImage();
     std::string full = ofToDataPath(path);
     if (!pixels.isAllocated()) {
         ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\", pixels are empty";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(full).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(full.c_str());
     if (fif == FIF_UNKNOWN) fif = FIF_PNG;
     FIBITMAP* bmp = toBitmap(pixels);
-    bool ok = false;
-    if (bmp) {
-        FIBITMAP* out = bmp;
-        // JPEG holds no alpha channel.
-        if (fif == FIF_JPEG && pixels.getNumChannels() == 4) out = FreeImage_ConvertTo24Bits(bmp);
-        // The image library does not report write errors, so the file is encoded in memory
-        // and written by a checked, all-or-nothing write.
-        FIMEMORY* mem = out ? FreeImage_OpenMemory() : nullptr;
-        BYTE* bytes = nullptr;
-        DWORD length = 0;
-        ok = mem && FreeImage_SaveToMemory(fif, out, mem, fif == FIF_JPEG ? JPEG_QUALITYSUPERB : 0) &&
-             FreeImage_AcquireMemory(mem, &bytes, &length);
-        std::string why = "cannot encode";
-        if (ok) ok = ofWriteFileAtomically(full, bytes, length, &why);
-        if (mem) FreeImage_CloseMemory(mem);
-        if (out && out != bmp) FreeImage_Unload(out);
-        FreeImage_Unload(bmp);
-        if (!ok) ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\": " << why;
-        return ok;
+    if (!bmp) {
+        ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\"";
+        return false;
     }
-    ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\"";
+    FIBITMAP* out = bmp;
+    // JPEG holds no alpha channel.
+    if (fif == FIF_JPEG && pixels.getNumChannels() == 4) out = FreeImage_ConvertTo24Bits(bmp);
+    // The image library does not report write errors, so the file is encoded in memory
+    // and written by the set's checked writes.
+    FIMEMORY* mem = out ? FreeImage_OpenMemory() : nullptr;
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    bool ok = mem && FreeImage_SaveToMemory(fif, out, mem, fif == FIF_JPEG ? JPEG_QUALITYSUPERB : 0) &&
+              FreeImage_AcquireMemory(mem, &bytes, &length);
+    std::string why = "cannot encode";
+    if (ok) ok = files.createFoldersFor(full, &why) && files.add(full, bytes, length, &why);
+    if (mem) FreeImage_CloseMemory(mem);
+    if (out != bmp && out) FreeImage_Unload(out);
+    FreeImage_Unload(bmp);
+    if (!ok) ofLogError("ofImage") << "saveImage(): couldn't save \"" << full << "\": " << why;
     return ok;
 }
 

@@ -10,6 +10,7 @@
 struct ofImageTexture;
 
 template <typename PixelType> class ofImage_;
+class ofFileWriteSet;
 
 // An image is CPU pixels first, passed and stored by value. Copies never share a texture.
 template <> class ofImage_<unsigned char> {
@@ -30,9 +31,13 @@ public:
     // Loads with the channels the file holds (grey, RGB or RGBA). A file that cannot be
     // decoded leaves an empty 0 x 0 image and logs an error; never throws.
     bool load(const std::string& path);
-    // Saves as PNG (or by the name's extension), creating missing folders. An empty image
-    // logs an error and writes nothing.
+    // Saves as PNG (or by the name's extension), creating missing folders. The file holds
+    // either its earlier content or the whole new image. An empty image or a failed write
+    // logs an error and changes nothing on disk.
     bool save(const std::string& path) const;
+    // The same into a set of files written all or nothing: the image reaches `path` only
+    // when the set is committed.
+    bool save(const std::string& path, ofFileWriteSet& files) const;
     // Reads only the size from a file's header, without decoding its pixels; false when the
     // file cannot be read as an image.
     static bool readSize(const std::string& path, int& width, int& height);

@@ -81,20 +81,29 @@ void ofApp::createProject() {
 void ofApp::saveProjectPressed() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
     if (!accepted(result)) return;
-    createMarker(result);
     const std::string folder = folderOf(result);
+    // Every image is written beside its target first and all are renamed into place only
+    // when each one was written, so a save that fails part way (a full disk) leaves the
+    // project on disk as it was, without a half old, half new set of views.
+    ofFileWriteSet files;
     for (const projectSlotFolder& kept : projectSlotFolders) {
         for (int i = 0; i < 8; ++i) {
             ofImage image = views[i]->getImage(kept.slot);
             const std::string path = folder + kept.folder + "0" + std::to_string(i) + "_" + viewName(i) + ".png";
-            // An empty slot is not written and is no failure. A file that cannot be written
-            // ends the save; its earlier version stays whole on disk.
-            if (image.isAllocated() && !image.save(path)) {
+            // An empty slot is not written and is no failure.
+            if (image.isAllocated() && !image.save(path, files)) {
                 std::cout << "Save Project failed: could not write " << path << std::endl;
                 return;
             }
         }
     }
+    std::string notReplaced;
+    if (!files.commit(nullptr, &notReplaced)) {
+        std::cout << "Save Project failed: could not write " << notReplaced << std::endl;
+        return;
+    }
+    // The marker last, so a failed save adds none either; its own failure is not reported.
+    createMarker(result);
     std::cout << "Save Project Successful" << std::endl;
 }
 

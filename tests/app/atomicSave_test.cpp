@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <random>
 #include <string>
@@ -38,6 +41,21 @@ int inFullableTmpfs(const std::string& dir, const char* size, const std::functio
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
             _exit(kNoPrivateMount);
+        int failures = body();
+        std::fflush(nullptr);
+        _exit(failures > 60 ? 60 : failures);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// The same in a plain child process, for faults such as a file-size limit that must not
+// outlive the check.
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
         int failures = body();
         std::fflush(nullptr);
         _exit(failures > 60 ? 60 : failures);
@@ -100,48 +118,98 @@ TEST(ImageSave, ASaveReplacesTheFileWholeAndKeepsItsMode) {
     EXPECT_FALSE(leftoverTemporaries(dir.path()));
 }
 
-TEST(ProjectSave, ASaveOntoAFullDiskReportsFailureAndKeepsTheEarlierFilesLoadable) {
-    scratchFolder dir;
-    const int result = inFullableTmpfs(dir.path(), "600k", [&] {
-        int failures = 0;
-        AppHarness h;
-        ofApp& app = h.app;
-        std::vector<ofImage> first, second;
-        for (int i = 0; i < 8; ++i) {
-            first.push_back(patternImage(40, 30, i + 1));
-            second.push_back(noiseImage(200, 150, i + 1));  // about 90 kB each, incompressible
-        }
-        auto save = [&] {
-            h.dialogs->push(dir.file("proj.txt"));
-            consoleCapture capture;
-            app.saveProjectPressed();
-            return capture.text();
+// Every file under `dir` by its relative path, with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        files[fs::relative(it->path(), dir).string()] =
+            it->is_regular_file() ? readWholeFile(it->path().string()) : std::string("(folder)");
+    return files;
+}
+
+// Stores an image in every slot of every view: the slots in save order, the last one
+// (Confidence) from `last`.
+void fillViews(ofApp& app, int seed, const std::function<ofImage(int view)>& last) {
+    for (int i = 0; i < 8; ++i) {
+        hairView& v = *app.views[i];
+        v.setOriginal(patternImage(40, 30, seed + 10 * i + 1));
+        v.setBinMask(patternImage(40, 30, seed + 10 * i + 2));
+        v.setSegmented(patternImage(40, 30, seed + 10 * i + 3));
+        v.setEdited(patternImage(40, 30, seed + 10 * i + 4));
+        v.setArgmax(patternImage(40, 30, seed + 10 * i + 5));
+        v.setOrientation(patternImage(40, 30, seed + 10 * i + 6));
+        v.setConfidence(last(i));
+    }
+}
+
+struct SaveFault {
+    const char* name;
+    const char* tmpfsSize;  // a file system this small over the folder; none: a file-size limit
+};
+
+TEST(ProjectSave, ASaveThatFailsPartWayLeavesTheEarlierProjectWholeAndSaysSo) {
+    // The second save's Confidence images are large and incompressible, so the fault strikes
+    // only after every other slot of it was written.
+    const std::vector<SaveFault> faults = {{"a full disk", "600k"}, {"a file-size limit", nullptr}};
+    for (const SaveFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        scratchFolder dir;
+        auto body = [&] {
+            int failures = 0;
+            AppHarness h;
+            ofApp& app = h.app;
+            auto save = [&](const std::string& chosen) {
+                h.dialogs->push(chosen);
+                consoleCapture capture;
+                if (!fault.tmpfsSize) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{};
+                    ::getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = 32 * 1024;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    app.saveProjectPressed();
+                    limit.rlim_cur = limit.rlim_max;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                } else {
+                    app.saveProjectPressed();
+                }
+                return capture.text();
+            };
+            fillViews(app, 0, [](int i) { return patternImage(40, 30, 10 * i + 7); });
+            CHILD_CHECK(save(dir.file("proj.txt")) == "Save Project Successful\n");
+            const std::map<std::string, std::string> before = filesUnder(dir.path());
+            CHILD_CHECK(before.size() == 1 + 7 + 7 * 8);
+
+            fillViews(app, 500, [](int i) { return noiseImage(200, 150, unsigned(i + 1)); });
+            for (const std::string& chosen : {dir.file("proj.txt"), dir.file("fresh/other")}) {
+                if (chosen == dir.file("fresh/other")) fs::create_directory(dir.file("fresh"));
+                const std::string said = save(chosen);
+                std::fprintf(stderr, "%s: the save into %s said: %s", fault.name, chosen.c_str(), said.c_str());
+                CHILD_CHECK(said.find("Successful") == std::string::npos);
+                CHILD_CHECK(countOf(said, "\n") == 1);
+                const std::string named = fs::path(chosen).parent_path().string() + "/Confidence/0";
+                CHILD_CHECK(said.rfind("Save Project failed: could not write " + named, 0) == 0);
+            }
+            // Byte for byte what the first save wrote: no image of the second, no temporary
+            // file, no marker, and nothing in the folder that was empty.
+            const std::map<std::string, std::string> after = filesUnder(dir.path());
+            std::map<std::string, std::string> expected = before;
+            expected["fresh"] = "(folder)";
+            CHILD_CHECK(after == expected);
+            for (const auto& f : after)
+                if (!expected.count(f.first)) std::fprintf(stderr, "left behind: %s\n", f.first.c_str());
+            CHILD_CHECK(!leftoverTemporaries(dir.path()));
+            return failures;
         };
-        for (int i = 0; i < 8; ++i) app.views[i]->setOriginal(first[i]);
-        CHILD_CHECK(save() == "Save Project Successful\n");
-        for (int i = 0; i < 8; ++i) app.views[i]->setOriginal(second[i]);
-        const std::string said = save();
-        std::fprintf(stderr, "second save said: %s", said.c_str());
-        CHILD_CHECK(said.find("Save Project Successful") == std::string::npos);
-        CHILD_CHECK(countOf(said, "\n") == 1);
-        CHILD_CHECK(said.rfind("Save Project failed: could not write " + dir.file("Original/"), 0) == 0);
-        int kept = 0, replaced = 0;
-        for (int i = 0; i < 8; ++i) {
-            const std::string name = dir.file("Original/0" + std::to_string(i) + "_" + ofApp::viewName(i) + ".png");
-            ofImage back;
-            CHILD_CHECK(back.load(name));
-            if (samePixels(back, first[i])) ++kept;
-            else if (samePixels(back, second[i])) ++replaced;
-            else CHILD_CHECK(!"a file holds neither version");
+        const int result = fault.tmpfsSize ? inFullableTmpfs(dir.path(), fault.tmpfsSize, body) : inChild(body);
+        if (result == kNoPrivateMount) {
+            std::printf("skipped %s: no private mount namespace with a tmpfs here (unshare -m)\n", fault.name);
+            continue;
         }
-        CHILD_CHECK(kept > 0);
-        CHILD_CHECK(kept + replaced == 8);
-        CHILD_CHECK(said.find(ofApp::viewName(replaced)) != std::string::npos);  // the first file not written
-        CHILD_CHECK(!leftoverTemporaries(dir.path()));
-        return failures;
-    });
-    if (result == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
-    EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, 0);
+    }
 }
 
 // --- the panels' settings file ------------------------------------------------------------

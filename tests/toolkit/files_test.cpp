@@ -1,6 +1,8 @@
-// Directory listings and their sort order, file tests and the data-path root.
+// Directory listings and their sort order, file tests, the data-path root and the
+// all-or-nothing writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "ofFileUtils.h"
 #include "ofImage.h"
+#include "scratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -226,3 +229,114 @@ TEST(AtomicStreamWrite, TheProducedTextReplacesTheFileWholeAndAFailedWriteLeaves
     for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename() != "out.txt";
     EXPECT_EQ(entries, 0u);
 }
+
+// --- a set of files written all or nothing ---------------------------------------------------
+
+namespace writeset {
+
+using testsupport::readWholeFile;
+using testsupport::scratchFolder;
+using testsupport::writeTextFile;
+
+// Every name under `dir`, the temporary files of a set included.
+std::vector<std::string> allNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.push_back(fs::relative(e.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool add(ofFileWriteSet& set, const std::string& path, const std::string& bytes) {
+    std::string why;
+    const bool ok = set.add(path, bytes.data(), bytes.size(), &why);
+    EXPECT_TRUE(ok) << path << ": " << why;
+    return ok;
+}
+
+TEST(FileWriteSet, NothingChangesUntilTheCommitThenEveryFileIsInPlace) {
+    scratchFolder dir;
+    writeTextFile(dir.file("a.png"), "old a");
+    ::chmod(dir.file("a.png").c_str(), 0640);
+    {
+        ofFileWriteSet set;
+        ASSERT_TRUE(add(set, dir.file("a.png"), "new a"));
+        std::string why;
+        ASSERT_TRUE(set.createFoldersFor(dir.file("Original/deep/b.png"), &why)) << why;
+        ASSERT_TRUE(add(set, dir.file("Original/deep/b.png"), "new b"));
+        // A text piece by piece, through the same set.
+        ASSERT_TRUE(set.add(dir.file("c.txt"), [](std::ostream& out) { out << "new " << 'c'; }, &why)) << why;
+        EXPECT_EQ(set.size(), 3u);
+        EXPECT_EQ(readWholeFile(dir.file("a.png")), "old a");
+        EXPECT_FALSE(fs::exists(dir.file("Original/deep/b.png")));
+        EXPECT_FALSE(fs::exists(dir.file("c.txt")));
+        ASSERT_TRUE(set.commit(&why)) << why;
+        EXPECT_EQ(set.size(), 0u);
+    }
+    EXPECT_EQ(readWholeFile(dir.file("a.png")), "new a");
+    EXPECT_EQ(readWholeFile(dir.file("Original/deep/b.png")), "new b");
+    EXPECT_EQ(readWholeFile(dir.file("c.txt")), "new c");
+    EXPECT_EQ(fs::status(dir.file("a.png")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The folders made for the set stay with the files committed into them.
+    EXPECT_EQ(allNames(dir.path()),
+              (std::vector<std::string>{"Original", "Original/deep", "Original/deep/b.png", "a.png", "c.txt"}));
+}
+
+TEST(FileWriteSet, ASetThatIsNotCommittedLeavesEveryTargetAndNoTrace) {
+    scratchFolder dir;
+    writeTextFile(dir.file("kept/a.png"), "old a");
+    for (bool explicitDiscard : {true, false}) {
+        SCOPED_TRACE(explicitDiscard ? "discarded" : "destroyed");
+        {
+            ofFileWriteSet set;
+            ASSERT_TRUE(add(set, dir.file("kept/a.png"), "new a"));
+            ASSERT_TRUE(set.createFoldersFor(dir.file("kept/made/b.png")));
+            ASSERT_TRUE(set.createFoldersFor(dir.file("new/er/c.png")));
+            ASSERT_TRUE(add(set, dir.file("kept/made/b.png"), "new b"));
+            // A failed add takes nothing back of what was added before it.
+            std::string why;
+            EXPECT_FALSE(set.add(dir.file("missing/d.png"), "d", 1, &why));
+            EXPECT_EQ(why.rfind("cannot create ", 0), 0u) << why;
+            EXPECT_EQ(set.size(), 2u);
+            if (explicitDiscard) {
+                set.discard();
+                EXPECT_EQ(set.size(), 0u);
+            }
+        }
+        EXPECT_EQ(allNames(dir.path()), (std::vector<std::string>{"kept", "kept/a.png"}));
+        EXPECT_EQ(readWholeFile(dir.file("kept/a.png")), "old a");
+    }
+}
+
+TEST(FileWriteSet, ARenameThatFailsPutsBackEveryFileAlreadyReplaced) {
+    scratchFolder dir;
+    writeTextFile(dir.file("one/a.png"), "old a");
+    writeTextFile(dir.file("two/c.png"), "old c");
+    writeTextFile(dir.file("two/d.png"), "old d");
+    ofFileWriteSet set;
+    ASSERT_TRUE(add(set, dir.file("one/a.png"), "new a"));
+    ASSERT_TRUE(set.createFoldersFor(dir.file("one/new/b.png")));
+    ASSERT_TRUE(add(set, dir.file("one/new/b.png"), "new b"));
+    ASSERT_TRUE(add(set, dir.file("two/c.png"), "new c"));
+    ASSERT_TRUE(add(set, dir.file("two/d.png"), "new d"));
+    // Something else takes the third file's temporary away before the renames.
+    int removed = 0;
+    for (const auto& e : fs::directory_iterator(dir.file("two")))
+        if (e.path().filename().string().rfind(".c.png.tmp", 0) == 0) removed += fs::remove(e.path());
+    ASSERT_EQ(removed, 1);
+
+    std::string why, failed;
+    EXPECT_FALSE(set.commit(&why, &failed));
+    EXPECT_EQ(failed, dir.file("two/c.png"));
+    EXPECT_EQ(why.rfind("cannot rename ", 0), 0u) << why;
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+    EXPECT_EQ(set.size(), 0u);
+    EXPECT_EQ(readWholeFile(dir.file("one/a.png")), "old a");
+    EXPECT_EQ(readWholeFile(dir.file("two/c.png")), "old c");
+    EXPECT_EQ(readWholeFile(dir.file("two/d.png")), "old d");
+    EXPECT_EQ(allNames(dir.path()),
+              (std::vector<std::string>{"one", "one/a.png", "two", "two/c.png", "two/d.png"}));
+}
+
+}  // namespace writeset
