@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,6 +30,18 @@ using testsupport::pathExists;
 using testsupport::writeTextFile;
 
 namespace {
+
+// Clears the capabilities that let root pass the files' permission bits from this process's
+// effective set.
+bool dropPermissionOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[bit / 32].effective &= ~(1u << (bit % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -126,15 +140,16 @@ protected:
         (model.*action)();
         return out.text();
     }
-    // Runs `body` in a child process without root's privileges (root passes every permission
-    // check) and returns what it printed; `code` gets its exit code.
+    // Runs `body` in a child process that is held to the files' permission bits (root passes
+    // every permission check) and returns what it printed; `code` gets its exit code. Root
+    // only gives up overriding them and stays the owner, so the child still reaches the
+    // scratch folder wherever the build folder lies (a clone under a private folder too).
     std::string inUnprivilegedChild(const std::function<void()>& body, int& code) {
-        ::chmod(dir.path().c_str(), 0777);
         const std::string outFile = dir.file("child-console.txt");
         std::cout.flush();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+            if (::geteuid() == 0 && !dropPermissionOverrides()) ::_exit(90);
             std::string text;
             {
                 consoleCapture out;
