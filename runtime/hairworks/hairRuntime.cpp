@@ -16,6 +16,7 @@
 
 #include "apxAsset.h"
 #include "hairWorksInterface.h"
+#include "regularFile.h"
 
 namespace {
 
@@ -87,14 +88,17 @@ public:
                                                  GFSDK_HairInstanceDescriptor* instanceDesc,
                                                  const GFSDK_HairConversionSettings* settings) override {
         if (!path || !assetId) return fail("LoadHairAssetFromFile: no path or no place for the asset id", __LINE__);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return fail(std::string("LoadHairAssetFromFile: cannot open ") + path, __LINE__);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return fail(std::string("LoadHairAssetFromFile: cannot read ") + path, __LINE__);
+        // Only a regular file: a FIFO or a device in the template's place would never end.
+        std::string text, why;
+        switch (regularfile::readWhole(path, text, &why)) {
+            case regularfile::outcome::ok: break;
+            case regularfile::outcome::notRegular:
+                return fail(std::string("LoadHairAssetFromFile: ") + path + ": " + why, __LINE__);
+            case regularfile::outcome::cannotOpen:
+                return fail(std::string("LoadHairAssetFromFile: cannot open ") + path, __LINE__);
+        }
         apxAsset a;
-        std::string why;
-        if (!apxRead(text.str(), a, why)) return fail(std::string("LoadHairAssetFromFile: ") + path + ": " + why, __LINE__);
+        if (!apxRead(text, a, why)) return fail(std::string("LoadHairAssetFromFile: ") + path + ": " + why, __LINE__);
         if (settings) convert(a, *settings);
         if (instanceDesc) *instanceDesc = a.material;
         assets.push_back(std::move(a));

@@ -20,6 +20,7 @@
 #include "headModelFolder.h"
 #include "ofDebugOutput.h"
 #include "placement.h"
+#include "scratchFolder.h"
 #include "scriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -491,6 +492,24 @@ TEST_F(HairExportEndsEarly, MissingTemplateIsLoggedAndEndsTheExport) {
     EXPECT_NE(debugOutput().find("GFSDK_HAIR: ERROR: LoadHairAssetFromFile: cannot open data/gm_main_korvi.apx\n"),
               std::string::npos)
         << debugOutput();
+}
+
+TEST_F(HairExportEndsEarly, ATemplateThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+    // A FIFO would wait for a writer forever, a link to /dev/zero would never end.
+    for (const testsupport::plantKind kind : {testsupport::plantKind::fifo, testsupport::plantKind::linkToZero,
+                                              testsupport::plantKind::folder}) {
+        loadWithStrands(true);
+        fs::remove(dir.file("data/gm_main_korvi.apx"));
+        ASSERT_TRUE(testsupport::plant(dir.file("data/gm_main_korvi.apx"), kind));
+        markDescriptor();
+        const std::string console = exportTo(dir.file("hair.apx"));
+        expectNothingDone(console);
+        EXPECT_NE(console.find("the hair template data/gm_main_korvi.apx did not load"), std::string::npos) << console;
+        EXPECT_NE(debugOutput().find("GFSDK_HAIR: ERROR: LoadHairAssetFromFile: data/gm_main_korvi.apx: it is a"),
+                  std::string::npos)
+            << debugOutput();
+        fs::remove_all(dir.file("data/gm_main_korvi.apx"));
+    }
 }
 
 TEST_F(HairExport, FacesNamingMissingGuidesAreRefusedByTheRuntime) {
