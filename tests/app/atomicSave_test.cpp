@@ -20,58 +20,16 @@
 #include <vector>
 
 #include "appHarness.h"
+#include "faultChild.h"
 #include "ofApp.h"
 #include "ofxGui.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
+using testsupport::inFaultChild;
+using testsupport::kNoPrivateMount;
 
 namespace {
-
-constexpr int kNoPrivateMount = 77;
-
-// Runs `body` in a child process that has a private mount namespace with a tmpfs of `size`
-// mounted over `dir`; the body returns its number of failed checks, which it prints to
-// stderr. Returns that number, or kNoPrivateMount when the machine allows no such mount.
-int inFullableTmpfs(const std::string& dir, const char* size, const std::function<int()>& body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        const std::string options = std::string("size=") + size;
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            _exit(kNoPrivateMount);
-        int failures = body();
-        std::fflush(nullptr);
-        _exit(failures > 60 ? 60 : failures);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-// The same in a plain child process, for faults such as a file-size limit that must not
-// outlive the check.
-int inChild(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int failures = body();
-        std::fflush(nullptr);
-        _exit(failures > 60 ? 60 : failures);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-#define CHILD_CHECK(cond)                                                               \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                                 \
-        }                                                                               \
-    } while (0)
 
 ofImage noiseImage(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
@@ -203,7 +161,7 @@ TEST(ProjectSave, ASaveThatFailsPartWayLeavesTheEarlierProjectWholeAndSaysSo) {
             CHILD_CHECK(!leftoverTemporaries(dir.path()));
             return failures;
         };
-        const int result = fault.tmpfsSize ? inFullableTmpfs(dir.path(), fault.tmpfsSize, body) : inChild(body);
+        const int result = inFaultChild(body, dir.path(), fault.tmpfsSize);
         if (result == kNoPrivateMount) {
             std::printf("skipped %s: no private mount namespace with a tmpfs here (unshare -m)\n", fault.name);
             continue;
@@ -262,7 +220,7 @@ TEST_F(SettingsSave, AnUnreadableFileIsMovedAsideNotOverwritten) {
 }
 
 TEST_F(SettingsSave, ASaveOntoAFullDiskLeavesTheFileAsItWas) {
-    const int result = inFullableTmpfs(dir.path(), "64k", [&] {
+    const int result = inFaultChild([&] {
         int failures = 0;
         TwoPanels p;
         p.larger = true;
@@ -299,7 +257,7 @@ TEST_F(SettingsSave, ASaveOntoAFullDiskLeavesTheFileAsItWas) {
         CHILD_CHECK(p.larger.get());
         CHILD_CHECK(int(p.iterations) == 9);
         return failures;
-    });
+    }, dir.path(), "64k");
     if (result == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
     EXPECT_EQ(result, 0);
 }

@@ -18,12 +18,15 @@
 #include <random>
 #include <sstream>
 
+#include "faultChild.h"
 #include "headModelFolder.h"
 #include "landmarkFileLayout.h"
 #include "landmarkFiles.h"
 
 using testsupport::consoleCapture;
 using testsupport::countOf;
+using testsupport::inFaultChild;
+using testsupport::kNoPrivateMount;
 using testsupport::writeTextFile;
 
 namespace {
@@ -555,39 +558,6 @@ TEST_F(LandmarkSteps, KeyPRewritesTheTemplateInModelUnits) {
     EXPECT_EQ(model.templateOrigin, origin);
 }
 
-// Runs `body` in a child process (a file-size limit or a mount there touches nothing of this
-// one); with `tmpfsSize`, in a private mount namespace with a tmpfs of that size mounted over
-// `folder`. The body returns its number of failed checks, printed to stderr. Returns that
-// number, or kNoPrivateMount when the machine allows no such mount.
-constexpr int kNoPrivateMount = 77;
-int inChild(const std::string& folder, const char* tmpfsSize, const std::function<int()>& body) {
-    std::fflush(nullptr);
-    std::cout.flush();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (tmpfsSize) {
-            const std::string options = std::string("size=") + tmpfsSize;
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-                ::_exit(kNoPrivateMount);
-        }
-        const int failures = body();
-        std::fflush(nullptr);
-        ::_exit(failures > 60 ? 60 : failures);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-#define CHILD_CHECK(cond)                                                                 \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                                   \
-        }                                                                                 \
-    } while (0)
-
 // Files left beside the template (the writer's temporary files start with a dot).
 int leftovers(const std::string& folder) {
     int n = 0;
@@ -625,7 +595,7 @@ TEST_F(LandmarkSteps, KeyPThatCannotWriteTheTemplateKeepsTheOldOne) {
         return failures;
     };
     // A file-size limit below the template's size: the write fails part way.
-    EXPECT_EQ(inChild(folder, nullptr, [&] {
+    EXPECT_EQ(inFaultChild([&] {
                   return press([] {
                       ::signal(SIGXFSZ, SIG_IGN);
                       rlimit small{};
@@ -636,7 +606,7 @@ TEST_F(LandmarkSteps, KeyPThatCannotWriteTheTemplateKeepsTheOldOne) {
               }),
               0);
     // A full disk: a small tmpfs filled up to its last block.
-    const int full = inChild(folder, "64k", [&] {
+    const int full = inFaultChild([&] {
         return press([&] {
             std::FILE* filler = std::fopen((folder + "/.filler").c_str(), "wb");
             if (!filler) return;
@@ -646,7 +616,7 @@ TEST_F(LandmarkSteps, KeyPThatCannotWriteTheTemplateKeepsTheOldOne) {
             std::fclose(filler);
             std::filesystem::rename(folder + "/.filler", folder + "/filler");
         });
-    });
+    }, folder, "64k");
     if (full == kNoPrivateMount) GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare -m)";
     EXPECT_EQ(full, 0);
 }
