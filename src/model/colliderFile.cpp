@@ -2,6 +2,8 @@
 
 #include "textNumbers.h"
 
+#include <type_traits>
+
 namespace {
 
 using textnumbers::readError;
@@ -52,27 +54,20 @@ colliderFileResult readColliderFile(std::istream& in) {
                                     : "line " + n + " does not hold the numbers it needs") +
                     " (" + textnumbers::message(e, integer) + ")";
     };
-    auto readInts = [&](int* v, int n) {
+    // n ints or n floats from the line; floats must also be usable values.
+    auto readNumbers = [&](auto* v, int n) {
+        constexpr bool integer = std::is_same_v<std::remove_pointer_t<decltype(v)>, int>;
         std::size_t at = 0;
         for (int a = 0; a < n; ++a) {
-            const readError e = textnumbers::readInt(line, at, v[a]);
+            readError e;
+            if constexpr (integer) e = textnumbers::readInt(line, at, v[a]);
+            else e = textnumbers::readFloat(line, at, v[a]);
             if (e != readError::none) {
-                failed(e, true);
+                failed(e, integer);
                 return false;
             }
         }
-        return true;
-    };
-    auto readFloats = [&](float* v, int n) {
-        std::size_t at = 0;
-        for (int a = 0; a < n; ++a) {
-            const readError e = textnumbers::readFloat(line, at, v[a]);
-            if (e != readError::none) {
-                failed(e, false);
-                return false;
-            }
-        }
-        r.refusal = textnumbers::unusableValues(v, n, colliderMaxValue, source.lineNumber());
+        if constexpr (!integer) r.refusal = textnumbers::unusableValues(v, n, colliderMaxValue, source.lineNumber());
         return r.refusal.empty();
     };
 
@@ -84,7 +79,7 @@ colliderFileResult readColliderFile(std::istream& in) {
         } else if (line == "scaled") {
             source.next(line);  // at the end of the file the empty line fails to convert
             int value = 0;
-            if (!readInts(&value, 1)) break;
+            if (!readNumbers(&value, 1)) break;
             r.scaled = value != 0;
             r.scaledSeen = true;
             r.lines.push_back(std::string("bool Strand = ") + (r.scaled ? "1" : "0"));
@@ -92,20 +87,20 @@ colliderFileResult readColliderFile(std::istream& in) {
             continue;
         } else if (sphereMode) {
             float radius = 0;
-            if (!readFloats(&radius, 1)) break;
+            if (!readNumbers(&radius, 1)) break;
             if (radius < 0) {
                 r.refusal = "line " + std::to_string(source.lineNumber()) + " holds a negative radius";
                 break;
             }
             source.next(line);
             float c[3];
-            if (!readFloats(c, 3)) break;
+            if (!readNumbers(c, 3)) break;
             r.lines.push_back("vxs = " + text(c[0]) + " vys = " + text(c[1]) + " vzs = " + text(c[2]));
             r.radii.push_back(radius);
             r.centres.push_back({c[0], c[1], c[2]});
         } else {
             int ab[2];
-            if (!readInts(ab, 2)) break;
+            if (!readNumbers(ab, 2)) break;
             r.links.push_back({ab[0], ab[1]});
         }
     }
