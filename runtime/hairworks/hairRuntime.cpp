@@ -199,11 +199,6 @@ public:
         return binding(assetId, block, false, "CopyBindingBoneWeights");
     }
 
-    GFSDK_HAIR_RETURNCODES Release() override {
-        delete this;
-        return GFSDK_RETURN_OK;
-    }
-
     GFSDK_HAIR_RETURNCODES fail(const std::string& why, int line) {
         if (log) log->logMessage(GFSDK_HAIR_LOG_ERROR, why.c_str(), __FILE__, line);
         return GFSDK_RETURN_FAIL;
@@ -375,6 +370,11 @@ extern "C" __attribute__((visibility("default"))) GFSDK_HairSDK* GFSDK_HairWorks
                       std::to_string(GFSDK_HAIRWORKS_VERSION));
     if (allocator) return refuse("GFSDK_HairWorks_CreateClassInterface: a custom allocator is not supported");
     if (flags) return refuse("GFSDK_HairWorks_CreateClassInterface: flags must be 0");
-    // The caller ends it with Release().
+    // Freed by GFSDK_HairWorks_ReleaseClassInterface.
     return new hairRuntime(logHandler);
+}
+
+extern "C" __attribute__((visibility("default"))) void GFSDK_HairWorks_ReleaseClassInterface(GFSDK_HairSDK* sdk) {
+    // Every interface this library hands out is a hairRuntime.
+    delete static_cast<hairRuntime*>(sdk);
 }

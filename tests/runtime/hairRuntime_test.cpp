@@ -63,16 +63,21 @@ TEST(HairRuntimeFactory, RefusesWhatItDoesNotKnowAndSaysWhy) {
     GFSDK_HairSDK* sdk = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
     ASSERT_NE(sdk, nullptr);
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_EQ(sdk->Release(), GFSDK_RETURN_OK);
+    auto release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
+    ASSERT_NE(release, nullptr) << library.getError();
+    release(sdk);
 }
 
-// Release ends an interface with every asset and instance it holds (a leak check over the
-// suite sees what it would leave); other interfaces of the library go on.
+// The release entry point ends an interface with every asset and instance it holds (a leak
+// check over the suite sees what it would leave); other interfaces of the library go on, and a
+// null interface is nothing to release.
 TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
     ofSharedLibrary library;
     ASSERT_TRUE(library.open(libraryPath())) << library.getError();
     auto create = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
+    auto release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
     ASSERT_NE(create, nullptr);
+    ASSERT_NE(release, nullptr) << library.getError();
     recordingLog log;
     GFSDK_HairSDK* first = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
     GFSDK_HairSDK* second = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
@@ -86,11 +91,12 @@ TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
     ASSERT_EQ(first->CreateHairAsset(s.d, &made), GFSDK_RETURN_OK);
     ASSERT_EQ(first->CreateHairInstance(made, &instance), GFSDK_RETURN_OK);
     ASSERT_EQ(second->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
-    EXPECT_EQ(first->Release(), GFSDK_RETURN_OK);
+    release(first);
     std::uint32_t bones = 0;
     EXPECT_EQ(second->GetNumBones(loaded, &bones), GFSDK_RETURN_OK);
     EXPECT_EQ(bones, 8u);
-    EXPECT_EQ(second->Release(), GFSDK_RETURN_OK);
+    release(second);
+    release(nullptr);
     EXPECT_TRUE(log.errors().empty());
 }
 
