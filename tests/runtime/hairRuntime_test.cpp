@@ -483,11 +483,20 @@ TEST_F(HairRuntime, ConversionSettingsTurnScaleAndMirrorTheBindPoses) {
     EXPECT_TRUE(log.errors().empty());
 }
 
-TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
+// The sample asset made, and a scratch folder to save it in.
+class HairRuntimeSave : public runtimeFixture {
+protected:
+    void SetUp() override {
+        runtimeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
+    }
     sampleDescriptor s;
     GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
-    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
     scratchFolder dir;
+};
+
+TEST_F(HairRuntimeSave, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
     fs::create_directories(dir.file("taken"));
     testsupport::writeTextFile(dir.file("earlier.apx"), "earlier");
     struct failing {
@@ -520,11 +529,7 @@ TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
 // stays as it was; the temporary file goes beside that file, so nothing else is left in either
 // folder. A name that leads to something no save may replace (a FIFO, a device, a loop of
 // links) is refused, and that thing stays.
-TEST_F(HairRuntime, SavesThroughLinksIntoTheFileTheyLeadTo) {
-    sampleDescriptor s;
-    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
-    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
-    scratchFolder dir;
+TEST_F(HairRuntimeSave, SavesThroughLinksIntoTheFileTheyLeadTo) {
     fs::create_directories(dir.file("names"));
     fs::create_directories(dir.file("files"));
     const auto link = [&](const std::string& to, const std::string& name) { fs::create_symlink(to, dir.file("names/" + name)); };
@@ -594,11 +599,7 @@ TEST_F(HairRuntime, SavesThroughLinksIntoTheFileTheyLeadTo) {
 
 // A bare relative name, of a file that does not exist yet or of a link, is saved beside
 // itself in the working folder, with no temporary file left there.
-TEST_F(HairRuntime, ARelativeNameIsSavedInTheWorkingFolder) {
-    sampleDescriptor s;
-    GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
-    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
-    scratchFolder dir;
+TEST_F(HairRuntimeSave, ARelativeNameIsSavedInTheWorkingFolder) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     fs::create_symlink("target.apx", "link.apx");
