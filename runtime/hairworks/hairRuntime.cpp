@@ -25,10 +25,40 @@ struct instanceRecord {
     GFSDK_HairInstanceDescriptor material;
 };
 
-// Writes the whole text beside `path` and renames it into place; the reason on failure.
-std::string writeWhole(const std::string& path, const std::string& text) {
+// The folder a path names its file in: "." for a bare name.
+std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The file a save of `path` replaces: every link on the way followed, so that the file a link
+// leads to (or would lead to, for a link to nothing yet) is written and the link stays. A
+// missing file or a folder is left to the write to report. The reason when there is none.
+std::string saveTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0)
+            return errno == ENOENT ? "" : "cannot look at " + target + ": " + std::strerror(errno);
+        if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return "";
+        // A rename would put a plain file in the place of a FIFO or a device.
+        if (!S_ISLNK(st.st_mode)) return target + " is not a regular file";
+        if (links == 40) return path + " leads through too many links";
+        std::vector<char> to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
+        if (n < 0) return "cannot read the link " + target + ": " + std::strerror(errno);
+        if (std::size_t(n) == to.size()) return "the link " + target + " changed while it was read";
+        const std::string next(to.data(), std::size_t(n));
+        target = next.front() == '/' || target.find('/') == std::string::npos ? next : folderOf(target) + "/" + next;
+    }
+}
+
+// Writes the whole text beside the file `path` leads to and renames it into place; the reason
+// on failure.
+std::string writeWhole(const std::string& path, const std::string& text) {
+    std::string target;
+    if (std::string why = saveTarget(path, target); !why.empty()) return why;
+    const std::string folder = folderOf(target);
     std::string temp = folder + "/.apx-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -50,7 +80,7 @@ std::string writeWhole(const std::string& path, const std::string& text) {
     // mkstemp makes the file private; an asset is an ordinary document, readable by others.
     if (why.empty()) ::fchmod(fd, 0644);
     if (::close(fd) != 0 && why.empty()) why = std::string("closing failed: ") + std::strerror(errno);
-    if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+    if (why.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
         why = "cannot put the file in place: " + std::string(std::strerror(errno));
     if (!why.empty()) ::unlink(temp.c_str());
     return why;
@@ -197,11 +227,6 @@ public:
 
     GFSDK_HAIR_RETURNCODES CopyBindingBoneWeights(GFSDK_HairAssetID assetId, void* block) override {
         return binding(assetId, block, false, "CopyBindingBoneWeights");
-    }
-
-    GFSDK_HAIR_RETURNCODES Release() override {
-        delete this;
-        return GFSDK_RETURN_OK;
     }
 
     GFSDK_HAIR_RETURNCODES fail(const std::string& why, int line) {
@@ -375,6 +400,11 @@ extern "C" __attribute__((visibility("default"))) GFSDK_HairSDK* GFSDK_HairWorks
                       std::to_string(GFSDK_HAIRWORKS_VERSION));
     if (allocator) return refuse("GFSDK_HairWorks_CreateClassInterface: a custom allocator is not supported");
     if (flags) return refuse("GFSDK_HairWorks_CreateClassInterface: flags must be 0");
-    // The caller ends it with Release().
+    // Freed by GFSDK_HairWorks_ReleaseClassInterface.
     return new hairRuntime(logHandler);
+}
+
+extern "C" __attribute__((visibility("default"))) void GFSDK_HairWorks_ReleaseClassInterface(GFSDK_HairSDK* sdk) {
+    // Every interface this library hands out is a hairRuntime.
+    delete static_cast<hairRuntime*>(sdk);
 }

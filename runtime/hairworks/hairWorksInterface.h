@@ -113,7 +113,8 @@ struct GFSDK_HairInstanceDescriptor {
     bool simulate;
 };
 
-// The runtime. The twelve operations keep this order; Release follows them.
+// The runtime: the twelve operations in this order and nothing more, so that any runtime made
+// to them serves. Freeing an interface is no operation of it: see the release entry point below.
 class GFSDK_HairSDK {
 public:
     // A new asset from a descriptor; the descriptor's arrays are copied.
@@ -144,24 +145,29 @@ public:
     // four floats of bone indices, four floats of weights, the rest zero.
     virtual GFSDK_HAIR_RETURNCODES CopyBindingBoneIndices(GFSDK_HairAssetID assetId, void* block) = 0;
     virtual GFSDK_HAIR_RETURNCODES CopyBindingBoneWeights(GFSDK_HairAssetID assetId, void* block) = 0;
-    // Ends the interface: its assets, its instances and the interface itself are freed, and
-    // nothing of it may be used afterwards. Call it before the library is closed. It comes after
-    // the twelve so that their slots stay where they are.
-    virtual GFSDK_HAIR_RETURNCODES Release() = 0;
 
 protected:
-    // An interface ends with Release(), never by a delete through this class.
+    // An interface is never deleted through this class; a runtime may free it through its
+    // release entry point.
     ~GFSDK_HairSDK() = default;
 };
 
 // The factory, looked up by name: version must be GFSDK_HAIRWORKS_VERSION; allocator must be
 // null (the runtime allocates with the C++ allocator); the handler receives every message and
-// must outlive the interface; flags must be 0. Null when the interface cannot be made; the
-// caller ends the interface with Release().
+// must outlive the interface; flags must be 0. Null when the interface cannot be made.
 extern "C" GFSDK_HairSDK* GFSDK_HairWorks_CreateClassInterface(std::uint32_t version, void* allocator,
                                                                GFSDK_HAIR_LogHandler* logHandler, std::uint32_t flags);
 using GFSDK_HairWorks_CreateClassInterfaceFn = GFSDK_HairSDK* (*)(std::uint32_t, void*, GFSDK_HAIR_LogHandler*,
                                                                    std::uint32_t);
 constexpr const char* GFSDK_HAIRWORKS_FACTORY_NAME = "GFSDK_HairWorks_CreateClassInterface";
+
+// The release entry point, looked up by name beside the factory. A runtime need not have it;
+// one that has it frees with it an interface its factory made, with every asset and instance
+// the interface holds, and nothing of that interface may be used afterwards; null does
+// nothing. Call it before the library is closed. Without it an interface, and so its
+// library, stays for the rest of the run.
+extern "C" void GFSDK_HairWorks_ReleaseClassInterface(GFSDK_HairSDK* sdk);
+using GFSDK_HairWorks_ReleaseClassInterfaceFn = void (*)(GFSDK_HairSDK*);
+constexpr const char* GFSDK_HAIRWORKS_RELEASE_NAME = "GFSDK_HairWorks_ReleaseClassInterface";
 // The library's file name in the run folder.
 constexpr const char* GFSDK_HAIRWORKS_LIBRARY_NAME = "GFSDK_HairWorks.so";

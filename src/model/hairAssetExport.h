@@ -19,13 +19,17 @@ public:
     void logMessage(GFSDK_HAIR_LOG_TYPES type, const char* text, const char* file, int line) override;
 };
 
-// The one owner of a runtime interface and of the library it came from. The interface (with
-// every asset and instance it holds) is released before the library closes, when the owner
-// goes, is reset or is given another. GUI thread only.
+// The one owner of a runtime interface and of the library it came from, until the owner goes,
+// is reset or is given another. Then, with the runtime's release entry point, the interface
+// (with every asset and instance it holds) is released and the library closed after it.
+// Without one, interface and library are kept, the library open, for the rest of the run:
+// the runtime may still be using what it made. GUI thread only.
 class hairRuntimeOwner {
 public:
     hairRuntimeOwner() = default;
-    hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> library, GFSDK_HairSDK* sdk);
+    // `release` may be null: a runtime without the release entry point.
+    hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> library, GFSDK_HairSDK* sdk,
+                     GFSDK_HairWorks_ReleaseClassInterfaceFn release);
     ~hairRuntimeOwner() { reset(); }
     hairRuntimeOwner(hairRuntimeOwner&& other) noexcept;
     hairRuntimeOwner& operator=(hairRuntimeOwner&& other) noexcept;
@@ -35,17 +39,19 @@ public:
     GFSDK_HairSDK* get() const { return sdk; }
     GFSDK_HairSDK* operator->() const { return sdk; }
     explicit operator bool() const { return sdk != nullptr; }
-    // Releases the interface, then closes the library; nothing when empty.
+    // Lets the interface and the library go as said above; nothing when empty.
     void reset();
 
 private:
     std::unique_ptr<ofSharedLibrary> library;
     GFSDK_HairSDK* sdk = nullptr;
+    GFSDK_HairWorks_ReleaseClassInterfaceFn release = nullptr;
 };
 
 struct hairWorksState {
     // The interface of the asset build [0] and the one of the export step [1]. Each export
-    // releases both when it ends, so nothing of the runtime outlives it.
+    // lets both go when it ends: with a runtime that can release them, nothing of the runtime
+    // outlives the export.
     hairRuntimeOwner hairSDK[2];
     GFSDK_HairAssetDescriptor hairAssetDescriptor{};
     GFSDK_HairInstanceDescriptor hairInstanceDescriptor{};

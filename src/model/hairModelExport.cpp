@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chosenName.h"
@@ -41,7 +42,21 @@ hairRuntimeOwner obtainRuntime() {
         ended(std::string("the hair runtime made no interface (see ") + ofDebugOutputFileName + ")");
         return {};
     }
-    return hairRuntimeOwner(std::move(library), sdk);
+    // Optional: a runtime made to the twelve operations alone has none.
+    auto release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library->getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
+    return hairRuntimeOwner(std::move(library), sdk, release);
+}
+
+// Runtimes that cannot release their interfaces, kept for the rest of the run: their libraries
+// are never closed, and what they made stays reachable. Never destroyed, not even at exit,
+// when the runtime may still hold something of ours in use.
+struct keptRuntime {
+    std::unique_ptr<ofSharedLibrary> library;
+    GFSDK_HairSDK* sdk;
+};
+std::vector<keptRuntime>& keptRuntimes() {
+    static auto* kept = new std::vector<keptRuntime>;
+    return *kept;
 }
 
 // The per-sex tables.
@@ -76,28 +91,33 @@ const sexTables& tablesOf(int sex) {
 
 }  // namespace
 
-hairRuntimeOwner::hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> lib, GFSDK_HairSDK* interface)
-    : library(std::move(lib)), sdk(interface) {}
+hairRuntimeOwner::hairRuntimeOwner(std::unique_ptr<ofSharedLibrary> lib, GFSDK_HairSDK* interface,
+                                   GFSDK_HairWorks_ReleaseClassInterfaceFn releaseFn)
+    : library(std::move(lib)), sdk(interface), release(releaseFn) {}
 
 hairRuntimeOwner::hairRuntimeOwner(hairRuntimeOwner&& other) noexcept
-    : library(std::move(other.library)), sdk(other.sdk) {
-    other.sdk = nullptr;
-}
+    : library(std::move(other.library)), sdk(std::exchange(other.sdk, nullptr)),
+      release(std::exchange(other.release, nullptr)) {}
 
 hairRuntimeOwner& hairRuntimeOwner::operator=(hairRuntimeOwner&& other) noexcept {
     if (this != &other) {
         reset();
         library = std::move(other.library);
-        sdk = other.sdk;
-        other.sdk = nullptr;
+        sdk = std::exchange(other.sdk, nullptr);
+        release = std::exchange(other.release, nullptr);
     }
     return *this;
 }
 
 void hairRuntimeOwner::reset() {
-    // The interface's code lives in the library: released first, closed after.
-    if (sdk) sdk->Release();
+    if (sdk && !release) {
+        keptRuntimes().push_back({std::move(library), sdk});
+    } else if (sdk) {
+        // The release code lives in the library: released first, closed after.
+        release(sdk);
+    }
     sdk = nullptr;
+    release = nullptr;
     library.reset();
 }
 
@@ -249,8 +269,8 @@ bool hairModel::buildHairAsset(GFSDK_HairAssetDescriptor& descriptor) {
 }
 
 void hairModel::exportToHairWorks() {
-    // However the export ends, both interfaces go with it: their template and asset copies,
-    // the instance, and the library.
+    // However the export ends, both interfaces go with it, released where the runtime can
+    // release them (their template and asset copies, the instance, and the library).
     struct releaseRuntimes {
         ~releaseRuntimes() {
             for (hairRuntimeOwner& runtime : hairWorks.hairSDK) runtime.reset();

@@ -572,10 +572,10 @@ TEST_F(HairExport, WithoutAHeadModelTheAssetHasNoGuides) {
     EXPECT_EQ(f.number("numBones"), 5);
 }
 
-// Whether the runtime library is still loaded in this process (none of these tests opens it
-// but the export).
-bool runtimeLibraryLoaded() {
-    void* handle = dlopen((std::string(RUN_DIR) + "/" + GFSDK_HAIRWORKS_LIBRARY_NAME).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+// Whether the runtime library of `folder` is still loaded in this process (none of these tests
+// opens it but the export).
+bool runtimeLibraryLoaded(const std::string& folder = RUN_DIR) {
+    void* handle = dlopen((folder + "/" + GFSDK_HAIRWORKS_LIBRARY_NAME).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
 }
@@ -606,6 +606,51 @@ TEST_F(HairExport, EveryExportReleasesTheRuntimeWhenItEnds) {
         EXPECT_FALSE(hairWorks.hairSDK[1]) << "the export step's interface is released";
         EXPECT_FALSE(runtimeLibraryLoaded());
     }
+}
+
+// A runtime of the factory and the twelve operations only, without the entry point that frees
+// what it made: every way an export ends leaves the program running with its strands, and the
+// library stays open for the rest of the run, for its interfaces are never released.
+TEST_F(HairExport, ARuntimeOfOnlyTheTwelveOperationsSeesEveryEndingThrough) {
+    loadWithStrands(false);
+    hairWorks.libraryFolder = MINIMAL_RUNTIME_DIR;
+    struct ending {
+        const char* name;
+        const char* refused;  // the operation the runtime refuses, or null
+        std::function<void()> spoil;
+        std::string answer;
+        const char* line;
+        bool written;
+    };
+    const std::vector<ending> endings = {
+        {"written", nullptr, [] {}, "a.apx", "Exporting to APEX file is Successful", true},
+        {"cancelled", nullptr, [] {}, "", "Save Fece Indices Successful", false},
+        {"asset refused", "CreateHairAsset", [] {}, "b.apx", "Export to HairWorks ended: the hair runtime refused the asset", false},
+        {"save refused", "SaveHairAssetToFile", [] {}, "c.apx", "Exporting to APEX file failed, nothing written", false},
+        {"written again", nullptr, [] {}, "d.apx", "Exporting to APEX file is Successful", true},
+        {"template refused", nullptr, [this] { fs::remove(dir.file("data/gm_main_nelu.apx")); }, "e.apx", "did not load", false},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        e.spoil();
+        if (e.refused) setenv("MINIMAL_HAIR_RUNTIME_REFUSES", e.refused, 1);
+        const std::string console = exportTo(e.answer.empty() ? e.answer : dir.file(e.answer));
+        unsetenv("MINIMAL_HAIR_RUNTIME_REFUSES");
+        dialogs.provider->answers.clear();
+        EXPECT_NE(console.find(e.line), std::string::npos) << console;
+        if (!e.written) {
+            EXPECT_EQ(console.find("Exporting to APEX file is Successful"), std::string::npos) << console;
+        }
+        if (!e.answer.empty()) {
+            EXPECT_EQ(testsupport::pathExists(dir.file(e.answer)), e.written);
+            if (e.written) {
+                EXPECT_EQ(testsupport::readWholeFile(dir.file(e.answer)).rfind("minimal hair runtime", 0), 0u);
+            }
+        }
+        EXPECT_TRUE(runtimeLibraryLoaded(MINIMAL_RUNTIME_DIR)) << "its interfaces may still be in use";
+        EXPECT_EQ(model.smoothStrands.size(), 100u);
+    }
+    EXPECT_FALSE(runtimeLibraryLoaded()) << "only the minimal runtime was opened";
 }
 
 TEST(HairExportLibrary, IsOpenedFromTheExecutablesFolderByItsFileName) {

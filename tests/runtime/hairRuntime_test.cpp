@@ -3,6 +3,9 @@
 // refusal logged with type 0 leaving its outputs and the disk as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -63,16 +66,21 @@ TEST(HairRuntimeFactory, RefusesWhatItDoesNotKnowAndSaysWhy) {
     GFSDK_HairSDK* sdk = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
     ASSERT_NE(sdk, nullptr);
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_EQ(sdk->Release(), GFSDK_RETURN_OK);
+    auto release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
+    ASSERT_NE(release, nullptr) << library.getError();
+    release(sdk);
 }
 
-// Release ends an interface with every asset and instance it holds (a leak check over the
-// suite sees what it would leave); other interfaces of the library go on.
+// The release entry point ends an interface with every asset and instance it holds (a leak
+// check over the suite sees what it would leave); other interfaces of the library go on, and a
+// null interface is nothing to release.
 TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
     ofSharedLibrary library;
     ASSERT_TRUE(library.open(libraryPath())) << library.getError();
     auto create = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
+    auto release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
     ASSERT_NE(create, nullptr);
+    ASSERT_NE(release, nullptr) << library.getError();
     recordingLog log;
     GFSDK_HairSDK* first = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
     GFSDK_HairSDK* second = create(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
@@ -86,11 +94,12 @@ TEST(HairRuntimeRelease, EndsOneInterfaceAndItsAssets) {
     ASSERT_EQ(first->CreateHairAsset(s.d, &made), GFSDK_RETURN_OK);
     ASSERT_EQ(first->CreateHairInstance(made, &instance), GFSDK_RETURN_OK);
     ASSERT_EQ(second->LoadHairAssetFromFile(path.c_str(), &loaded, nullptr, nullptr), GFSDK_RETURN_OK);
-    EXPECT_EQ(first->Release(), GFSDK_RETURN_OK);
+    release(first);
     std::uint32_t bones = 0;
     EXPECT_EQ(second->GetNumBones(loaded, &bones), GFSDK_RETURN_OK);
     EXPECT_EQ(bones, 8u);
-    EXPECT_EQ(second->Release(), GFSDK_RETURN_OK);
+    release(second);
+    release(nullptr);
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -474,11 +483,20 @@ TEST_F(HairRuntime, ConversionSettingsTurnScaleAndMirrorTheBindPoses) {
     EXPECT_TRUE(log.errors().empty());
 }
 
-TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
+// The sample asset made, and a scratch folder to save it in.
+class HairRuntimeSave : public runtimeFixture {
+protected:
+    void SetUp() override {
+        runtimeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
+    }
     sampleDescriptor s;
     GFSDK_HairAssetID id = GFSDK_HAIR_INVALID_ID;
-    ASSERT_EQ(sdk->CreateHairAsset(s.d, &id), GFSDK_RETURN_OK);
     scratchFolder dir;
+};
+
+TEST_F(HairRuntimeSave, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
     fs::create_directories(dir.file("taken"));
     testsupport::writeTextFile(dir.file("earlier.apx"), "earlier");
     struct failing {
@@ -505,6 +523,97 @@ TEST_F(HairRuntime, FailedSavesLeaveNoFileAndNoHalfWrittenFile) {
     // A save that succeeds replaces the earlier file whole.
     ASSERT_EQ(sdk->SaveHairAssetToFile(dir.file("earlier.apx").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
     EXPECT_TRUE(testsupport::xmllintAccepts(dir.file("earlier.apx")));
+}
+
+// A save named through links writes the file they lead to, or would lead to, and every link
+// stays as it was; the temporary file goes beside that file, so nothing else is left in either
+// folder. A name that leads to something no save may replace (a FIFO, a device, a loop of
+// links) is refused, and that thing stays.
+TEST_F(HairRuntimeSave, SavesThroughLinksIntoTheFileTheyLeadTo) {
+    fs::create_directories(dir.file("names"));
+    fs::create_directories(dir.file("files"));
+    const auto link = [&](const std::string& to, const std::string& name) { fs::create_symlink(to, dir.file("names/" + name)); };
+    link(dir.file("files/old.apx"), "absolute");
+    link("../files/old.apx", "relative");
+    link("relative", "chain");
+    link("../files/new.apx", "dangling");
+    link("fresh.apx", "bare");  // beside the link
+    ASSERT_EQ(mkfifo(dir.file("files/fifo").c_str(), 0600), 0);
+    link("../files/fifo", "toFifo");
+    link("/dev/null", "toDevice");
+    link("loop2", "loop1");
+    link("loop1", "loop2");
+
+    struct linkCase {
+        const char* name;
+        const char* writtenTo;  // null: refused
+        const char* refusal;
+    };
+    const linkCase cases[] = {
+        {"absolute", "files/old.apx", nullptr},  {"relative", "files/old.apx", nullptr},
+        {"chain", "files/old.apx", nullptr},     {"dangling", "files/new.apx", nullptr},
+        {"bare", "names/fresh.apx", nullptr},    {"toFifo", nullptr, "is not a regular file"},
+        {"toDevice", nullptr, "/dev/null is not a regular file"}, {"loop1", nullptr, "too many links"},
+    };
+    for (const linkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeTextFile(dir.file("files/old.apx"), "earlier");
+        fs::remove(dir.file("files/new.apx"));
+        fs::remove(dir.file("names/fresh.apx"));
+        const std::string name = dir.file(std::string("names/") + c.name);
+        const fs::path pointsAt = fs::read_symlink(name);
+        log.messages.clear();
+        const GFSDK_HAIR_RETURNCODES result = sdk->SaveHairAssetToFile(name.c_str(), id, nullptr, nullptr, 0);
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_symlink(name)) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(name, ec), pointsAt);
+        if (c.writtenTo) {
+            EXPECT_EQ(result, GFSDK_RETURN_OK) << (log.errors().empty() ? "" : log.errors()[0]);
+            testsupport::hairAssetFile f;
+            std::string why;
+            ASSERT_TRUE(testsupport::readHairAssetFile(dir.file(c.writtenTo), f, why)) << why;
+            EXPECT_EQ(f.number("numGuideHairs"), 3);
+            EXPECT_EQ(testsupport::readWholeFile(name), testsupport::readWholeFile(dir.file(c.writtenTo)));
+        } else {
+            EXPECT_NE(result, GFSDK_RETURN_OK);
+            ASSERT_EQ(log.errors().size(), 1u);
+            EXPECT_TRUE(log.errorMentions(c.refusal)) << log.errors()[0];
+            EXPECT_EQ(testsupport::readWholeFile(dir.file("files/old.apx")), "earlier");
+        }
+        EXPECT_TRUE(fs::is_fifo(dir.file("files/fifo")));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
+    // The FIFO named itself.
+    log.messages.clear();
+    EXPECT_NE(sdk->SaveHairAssetToFile(dir.file("files/fifo").c_str(), id, nullptr, nullptr, 0), GFSDK_RETURN_OK);
+    EXPECT_TRUE(log.errorMentions("fifo is not a regular file"));
+    EXPECT_TRUE(fs::is_fifo(dir.file("files/fifo")));
+    std::vector<std::string> left;
+    for (const char* folder : {"names", "files"})
+        for (const std::string& e : folderEntries(dir.file(folder))) left.push_back(folder + ("/" + e));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"files/fifo", "files/old.apx", "names/absolute", "names/bare", "names/chain",
+                                              "names/dangling", "names/loop1", "names/loop2", "names/relative",
+                                              "names/toDevice", "names/toFifo"}));
+}
+
+// A bare relative name, of a file that does not exist yet or of a link, is saved beside
+// itself in the working folder, with no temporary file left there.
+TEST_F(HairRuntimeSave, ARelativeNameIsSavedInTheWorkingFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_symlink("target.apx", "link.apx");
+    for (const char* name : {"plain.apx", "link.apx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sdk->SaveHairAssetToFile(name, id, nullptr, nullptr, 0), GFSDK_RETURN_OK)
+            << (log.errors().empty() ? "" : log.errors()[0]);
+    }
+    fs::current_path(previous);
+    auto entries = folderEntries(dir.path());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"link.apx", "plain.apx", "target.apx"}));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.apx")));
+    for (const char* written : {"plain.apx", "target.apx"}) EXPECT_TRUE(testsupport::xmllintAccepts(dir.file(written))) << written;
 }
 
 TEST_F(HairRuntime, OperationsOnUnknownIdsAreLoggedAndFillNothing) {

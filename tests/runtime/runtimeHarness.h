@@ -106,16 +106,19 @@ protected:
         auto factory = reinterpret_cast<GFSDK_HairWorks_CreateClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_FACTORY_NAME));
         ASSERT_NE(factory, nullptr) << library.getError();
         create = factory;
+        release = reinterpret_cast<GFSDK_HairWorks_ReleaseClassInterfaceFn>(library.getSymbol(GFSDK_HAIRWORKS_RELEASE_NAME));
+        ASSERT_NE(release, nullptr) << library.getError();
         sdk = factory(GFSDK_HAIRWORKS_VERSION, nullptr, &log, 0);
         ASSERT_NE(sdk, nullptr);
     }
     // The interface goes before its library closes.
     void TearDown() override {
-        if (sdk) sdk->Release();
+        if (release) release(sdk);
         sdk = nullptr;
     }
     ofSharedLibrary library;
     GFSDK_HairWorks_CreateClassInterfaceFn create = nullptr;
+    GFSDK_HairWorks_ReleaseClassInterfaceFn release = nullptr;
     GFSDK_HairSDK* sdk = nullptr;
     recordingLog log;
 };
