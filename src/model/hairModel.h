@@ -86,12 +86,14 @@ public:
 
     // 3D landmarks and the template fit (hairModelLandmarks.cpp).
     // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
-    // folder and triangulates faceLandmarks3d; landmarksReady only after a complete run.
+    // folder and triangulates faceLandmarks3d; landmarksReady set by a complete run. A run
+    // that ends early (a file refused, a view never read) changes nothing, the flag included.
     void autoAdjustModel();
-    // Reads one landmark file into the lists of one landmark view: the last line that holds
-    // a face and every field. A file that cannot be opened changes nothing and returns true;
-    // false, with nothing changed and one line printed, when a field did not convert, no
-    // line holds a face, or the path names no regular file (a folder, a FIFO, a device).
+    // Reads one landmark file into the lists of one landmark view: the last line that
+    // carries a face (landmarkFileReader.h); the first field that is no number prints the
+    // conversion's message. A file that cannot be opened changes nothing and returns true;
+    // false, with nothing changed and one line printed, when no line carries a face or the
+    // path names no regular file (a folder, a FIFO, a device).
     bool readLandmarkFile(const std::string& path, ofVec3f& translation, ofVec3f& rotation,
                           std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d);
     // The least-squares world point of one landmark, echoing the stacked projections.
