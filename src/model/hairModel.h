@@ -50,12 +50,15 @@ public:
     // Head model, colliders and placement (hairModelHead.cpp).
     // Loads the head model of modelSex with its colliders and places it; true when it was
     // taken. A model that cannot be used whole (fewer than two meshes, a first object the own
-    // reader refuses or cannot open, numbers that are not finite or out of range, a collider
-    // file that is there but cannot be read whole, a file that is not a regular file) is not
-    // taken: the previous model, its colliders and modelLoaded stay, with one line saying why.
-    // A missing collider file leaves the new model without colliders.
+    // reader refuses or cannot open, numbers that are not finite or out of range, a file that
+    // is not a regular file) is not taken: the previous model, its colliders and modelLoaded
+    // stay, with one line saying why. The collider file never refuses a model (loadColliders).
     bool loadHeadModel();
-    // The colliders of modelSex alone, all or nothing as in loadHeadModel.
+    // Replaces the colliders with those of modelSex's collider file. A file that is missing,
+    // not a regular file or unreadable gives none ("Unable to open file"); a line without the
+    // numbers it needs, or a sphere with a number that is not finite, beyond colliderMaxValue
+    // or a negative radius, ends the reading with one line and keeps what came before it.
+    // collidersLoaded is set only by a file read to its end.
     void loadColliders();
     void modelScaleChanged(float& value);
     void updateMeshes(ofVec3f& value);
