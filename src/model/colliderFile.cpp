@@ -15,7 +15,7 @@ std::string text(float v) {
     return s;
 }
 
-// The file's lines with their numbers, for the reasons a file is refused.
+// The file's lines with their numbers, for the line that ends a reading.
 class lineSource {
 public:
     explicit lineSource(std::istream& in) : in(in) {}
@@ -50,7 +50,7 @@ colliderFileResult readColliderFile(std::istream& in) {
     auto failed = [&](readError e, bool integer) {
         r.complete = false;
         const std::string n = std::to_string(source.lineNumber());
-        r.refusal = (source.atEnd() ? "the file ends after line " + n + ", where a line of numbers must follow"
+        r.failure = (source.atEnd() ? "the file ends after line " + n + ", where a line of numbers must follow"
                                     : "line " + n + " does not hold the numbers it needs") +
                     " (" + textnumbers::message(e, integer) + ")";
     };
@@ -67,8 +67,9 @@ colliderFileResult readColliderFile(std::istream& in) {
                 return false;
             }
         }
-        if constexpr (!integer) r.refusal = textnumbers::unusableValues(v, n, colliderMaxValue, source.lineNumber());
-        return r.refusal.empty();
+        if constexpr (!integer) r.failure = textnumbers::unusableValues(v, n, colliderMaxValue, source.lineNumber());
+        r.complete = r.failure.empty();
+        return r.complete;
     };
 
     while (source.next(line)) {
@@ -89,7 +90,8 @@ colliderFileResult readColliderFile(std::istream& in) {
             float radius = 0;
             if (!readNumbers(&radius, 1)) break;
             if (radius < 0) {
-                r.refusal = "line " + std::to_string(source.lineNumber()) + " holds a negative radius";
+                r.complete = false;
+                r.failure = "line " + std::to_string(source.lineNumber()) + " holds a negative radius";
                 break;
             }
             source.next(line);
@@ -104,6 +106,5 @@ colliderFileResult readColliderFile(std::istream& in) {
             r.links.push_back({ab[0], ab[1]});
         }
     }
-    if (r.refusal.empty() && r.radii.empty()) r.refusal = "it holds no sphere";
     return r;
 }

@@ -27,16 +27,16 @@ struct colliderFileResult {
     std::vector<std::array<int, 2>> links;
     bool scaledSeen = false;  // a "scaled" line was read
     bool scaled = false;      // the value of the last one
-    // False when a line lacked the numbers it needs: the reading ended there.
+    // False when a line ended the reading before the end of the file: a line that lacked the
+    // numbers it needs, or a sphere with a number that is not finite or beyond
+    // colliderMaxValue, or with a negative radius. That sphere is not taken; everything read
+    // before it is in the lists.
     bool complete = true;
     // Console lines in order: one per sphere ("vxs = ..."), one per "scaled" line.
     std::vector<std::string> lines;
-    // Why the file cannot be taken as a whole, naming the line, or "" when it can: a line
-    // that lacked its numbers (with the conversion's message, "invalid stof argument" ...), a
-    // number that is not finite or beyond colliderMaxValue, a negative radius, or a file that
-    // holds no sphere. The reading ends at the first such line; what was read before it is
-    // kept in the lists, for the caller to drop.
-    std::string refusal;
+    // Why the reading ended early, naming the line (with the conversion's message, "invalid
+    // stof argument" ..., for a line without its numbers), or "" when it was read to its end.
+    std::string failure;
 };
 
 colliderFileResult readColliderFile(std::istream& in);

@@ -50,12 +50,15 @@ public:
     // Head model, colliders and placement (hairModelHead.cpp).
     // Loads the head model of modelSex with its colliders and places it; true when it was
     // taken. A model that cannot be used whole (fewer than two meshes, a first object the own
-    // reader refuses or cannot open, numbers that are not finite or out of range, a collider
-    // file that is there but cannot be read whole, a file that is not a regular file) is not
-    // taken: the previous model, its colliders and modelLoaded stay, with one line saying why.
-    // A missing collider file leaves the new model without colliders.
+    // reader refuses or cannot open, numbers that are not finite or out of range, a file that
+    // is not a regular file) is not taken: the previous model, its colliders and modelLoaded
+    // stay, with one line saying why. The collider file never refuses a model (loadColliders).
     bool loadHeadModel();
-    // The colliders of modelSex alone, all or nothing as in loadHeadModel.
+    // Replaces the colliders with those of modelSex's collider file. A file that is missing,
+    // not a regular file or unreadable gives none ("Unable to open file"); a line without the
+    // numbers it needs, or a sphere with a number that is not finite, beyond colliderMaxValue
+    // or a negative radius, ends the reading with one line and keeps what came before it.
+    // collidersLoaded is set only by a file read to its end.
     void loadColliders();
     void modelScaleChanged(float& value);
     void updateMeshes(ofVec3f& value);
@@ -86,12 +89,14 @@ public:
 
     // 3D landmarks and the template fit (hairModelLandmarks.cpp).
     // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
-    // folder and triangulates faceLandmarks3d; landmarksReady only after a complete run.
+    // folder and triangulates faceLandmarks3d; landmarksReady set by a complete run. A run
+    // that ends early (a file refused, a view never read) changes nothing, the flag included.
     void autoAdjustModel();
-    // Reads one landmark file into the lists of one landmark view: the last line that holds
-    // a face and every field. A file that cannot be opened changes nothing and returns true;
-    // false, with nothing changed and one line printed, when a field did not convert, no
-    // line holds a face, or the path names no regular file (a folder, a FIFO, a device).
+    // Reads one landmark file into the lists of one landmark view: the last line that
+    // carries a face (landmarkFileReader.h); the first field that is no number prints the
+    // conversion's message. A file that cannot be opened changes nothing and returns true;
+    // false, with nothing changed and one line printed, when no line carries a face or the
+    // path names no regular file (a folder, a FIFO, a device).
     bool readLandmarkFile(const std::string& path, ofVec3f& translation, ofVec3f& rotation,
                           std::vector<ofVec2f>& points2d, std::vector<ofVec3f>& points3d);
     // The least-squares world point of one landmark, echoing the stacked projections.

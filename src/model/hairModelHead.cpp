@@ -71,57 +71,43 @@ std::string unusableVertices(const ofMesh& mesh, int index) {
     return "";
 }
 
-enum class colliderRead { taken, missing, refused };
-
-// Reads the collider file in full and prints the reading's lines; a refused file gets one
-// line that says why, ending with `kept` (what stays in its place).
-colliderRead readColliders(const char* file, colliderFileResult& r, const char* kept) {
-    auto refused = [&](const std::string& why) {
-        std::cout << "Collider file \"" << file << "\" refused: " << why << "; " << kept << std::endl;
-        return colliderRead::refused;
-    };
-    regularfile::fileBuf buffer;
-    switch (buffer.open(file)) {
-        case regularfile::outcome::ok: break;
-        case regularfile::outcome::cannotOpen: std::cout << "Unable to open file" << std::endl; return colliderRead::missing;
-        case regularfile::outcome::notRegular: return refused(notRegular);
-    }
-    std::cout << "Open file Successful" << std::endl;
-    std::istream in(&buffer);
-    r = readColliderFile(in);
-    for (const std::string& line : r.lines) std::cout << line << std::endl;
-    if (buffer.failed()) return refused(unreadable);
-    if (!r.refusal.empty()) return refused(r.refusal);
-    return colliderRead::taken;
+std::string counted(std::size_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
-// Replaces the model's colliders with those read (none when the file was missing).
-void takeColliders(hairModel& m, colliderRead how, const colliderFileResult& r) {
-    m.colliders.clear();
-    m.colliderCenters.clear();
-    m.colliderRadii.clear();
-    m.colliderLinks.clear();
-    m.collidersLoaded = how == colliderRead::taken;
-    if (how != colliderRead::taken) return;
-    for (std::size_t i = 0; i < r.radii.size(); ++i) {
-        m.colliderRadii.push_back(r.radii[i]);
-        m.colliderCenters.push_back(toVec(r.centres[i]));
-        ofSpherePrimitive sphere;
-        sphere.setRadius(r.radii[i]);
-        sphere.setPosition(m.colliderCenters.back());
-        m.colliders.push_back(sphere);
+// Reads the collider file and prints the reading's lines. Colliders are only drawn, so no
+// collider file stops the head: a file that is missing, is no regular file or cannot be read
+// to its end gives no spheres ("Unable to open file"), and a bad line ends the reading with
+// one line that says where, keeping what came before it. False when nothing was read.
+bool readColliders(const char* file, colliderFileResult& r) {
+    regularfile::fileBuf buffer;
+    if (buffer.open(file) != regularfile::outcome::ok) {
+        std::cout << "Unable to open file" << std::endl;
+        return false;
     }
-    for (const auto& link : r.links) m.colliderLinks.push_back({link[0], link[1]});
-    if (r.scaledSeen) m.scaledStrands = r.scaled;
-    std::cout << "Load Sphere Collider Successful" << std::endl;
+    std::istream in(&buffer);
+    r = readColliderFile(in);
+    if (buffer.failed()) {
+        r = colliderFileResult();
+        std::cout << "Unable to open file" << std::endl;
+        return false;
+    }
+    std::cout << "Open file Successful" << std::endl;
+    for (const std::string& line : r.lines) std::cout << line << std::endl;
+    if (!r.complete)
+        std::cout << "Collider file \"" << file << "\": " << r.failure << "; the reading ends there, keeping "
+                  << counted(r.radii.size(), "sphere") << " and " << counted(r.links.size(), "link") << " read before it"
+                  << std::endl;
+    return true;
 }
 
 }  // namespace
 
 bool hairModel::loadHeadModel() {
-    // A model is checked in full, its colliders included, before it replaces anything, so that
-    // a refused file leaves the meshes, the growth lists, their normals, the base copies and the
-    // colliders of one model together, and modelLoaded set only when a model is there.
+    // A model is checked in full before it replaces anything, so that a refused file leaves the
+    // meshes, the growth lists, their normals, the base copies and the colliders of one model
+    // together, and modelLoaded set only when a model is there. The colliders, read once the
+    // model is taken, never refuse it.
     if (regularfile::check(ofToDataPath(loaderFile(modelSex))) == regularfile::outcome::notRegular) {
         refuse(loaderFile(modelSex), notRegular);
         return false;
@@ -207,11 +193,6 @@ bool hairModel::loadHeadModel() {
     std::cout << " process normal of each vertex " << std::endl;
     std::cout << "*** size of each vertex normal = " << g.vertexNormals.size() << std::endl;
 
-    colliderFileResult colliderData;
-    const colliderRead colliderHow =
-        readColliders(colliderFileName(modelSex), colliderData, "the previous model and its colliders stay");
-    if (colliderHow == colliderRead::refused) return false;
-
     headModel = loader;
     headMesh = mesh1;
     objVertices = toVecs(d.vertices);
@@ -219,7 +200,7 @@ bool hairModel::loadHeadModel() {
     growthMesh = std::move(growth);
     vertexNormals = toVecs(g.vertexNormals);
     modelLoaded = true;
-    takeColliders(*this, colliderHow, colliderData);
+    loadColliders();
 
     const ofVec3f c0 = mesh0.getCentroid();
     headMesh1Base = modelSpaceCopy(mesh1, c0, headModel.getMeshTransform(1).getRotate());
@@ -230,9 +211,30 @@ bool hairModel::loadHeadModel() {
 }
 
 void hairModel::loadColliders() {
+    colliders.clear();
+    colliderCenters.clear();
+    colliderRadii.clear();
+    colliderLinks.clear();
     colliderFileResult r;
-    const colliderRead how = readColliders(colliderFileName(modelSex), r, "the previous colliders stay");
-    if (how != colliderRead::refused) takeColliders(*this, how, r);
+    const char* file = colliderFileName(modelSex);
+    if (!readColliders(file, r)) return;
+    for (std::size_t i = 0; i < r.radii.size(); ++i) {
+        colliderRadii.push_back(r.radii[i]);
+        colliderCenters.push_back(toVec(r.centres[i]));
+        ofSpherePrimitive sphere;
+        sphere.setRadius(r.radii[i]);
+        sphere.setPosition(colliderCenters.back());
+        colliders.push_back(sphere);
+    }
+    for (const auto& link : r.links) colliderLinks.push_back({link[0], link[1]});
+    if (r.scaledSeen) scaledStrands = r.scaled;
+    // A reading that ended early leaves collidersLoaded as it was.
+    if (!r.complete) return;
+    collidersLoaded = true;
+    if (r.radii.empty())
+        std::cout << "Collider file \"" << file << "\" holds no sphere" << std::endl;
+    else
+        std::cout << "Load Sphere Collider Successful" << std::endl;
 }
 
 placementParams hairModel::currentPlacement() const {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "hairModel.h"
-#include "landmarkFileLayout.h"
+#include "landmarkFileReader.h"
 #include "landmarkFit.h"
 #include "ofFileUtils.h"
 #include "regularFile.h"
@@ -67,12 +67,10 @@ bool hairModel::readLandmarkFile(const std::string& path, ofVec3f& translation, 
     std::istringstream in(text);
     landmarkFit::landmarkView view;
     std::string message;
-    if (!landmarkFit::readLandmarkStream(in, imageWidth, view, message)) {
-        if (message == landmarkFit::noFaceMessage)
-            std::cout << "The landmark file " << path
-                      << " holds no complete line of a frame with a face; the landmarks stay as they were" << std::endl;
-        else
-            std::cout << message << std::endl;
+    const bool found = landmarkFit::readLandmarkStream(in, imageWidth, view, message);
+    if (!message.empty()) std::cout << message << std::endl;
+    if (!found) {
+        std::cout << landmarkFile::noFaceLine(path) << std::endl;
         return false;
     }
     translation = toVec(view.translation);
@@ -93,7 +91,8 @@ ofVec3f hairModel::triangulatePoint(const ofMatrix3x3& P0, const ofMatrix3x3& P1
 }
 
 void hairModel::autoAdjustModel() {
-    landmarksReady = false;
+    // A run that ends early changes nothing, landmarksReady included: the landmarks of the
+    // last complete run stay in use and on screen.
     if (viewLandmarks.size() < std::size_t(landmarkFile::viewCount)) viewLandmarks.resize(landmarkFile::viewCount);
     // The three files are read into copies: a refused file leaves every view as it was.
     auto lists = viewLandmarks;

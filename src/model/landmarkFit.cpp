@@ -7,7 +7,7 @@
 #include <newmat/newmat.h>
 #include <newmat/newmatap.h>
 
-#include "landmarkFileLayout.h"
+#include "landmarkFileReader.h"
 #include "textNumbers.h"
 
 namespace landmarkFit {
@@ -16,15 +16,9 @@ namespace {
 
 constexpr double degToRad = 0.017453292519943295;
 
-// One number of a landmark or template line, read as the C library's string-to-float
-// conversion reads it in the C locale (whatever locale a dialog has set). NaN and infinity
-// read without complaint but are no coordinates: a bad argument and out of range.
+// One number of a template line, read as the landmark files' numbers are.
 textnumbers::readError readNumber(const std::string& text, std::size_t& at, float& v) {
-    const textnumbers::readError e = textnumbers::readFloatAsStof(text, at, v);
-    if (e != textnumbers::readError::none) return e;
-    if (std::isnan(v)) return textnumbers::readError::invalid;
-    if (std::isinf(v)) return textnumbers::readError::outOfRange;
-    return textnumbers::readError::none;
+    return landmarkFile::readFiniteFloat(text, at, v);
 }
 
 const char* conversionMessage(textnumbers::readError e) { return textnumbers::message(e, false); }
@@ -75,79 +69,20 @@ bool isFinite(const mat3& a) {
     return true;
 }
 
-namespace {
-
-// What one data line carries, as read.
-struct landmarkLine {
-    bool complete = false;  // the pose and every 2D coordinate came with a comma after it
-    bool face = true;       // its success field does not read as 0
-    landmarkView values;
-};
-
-// Reads `line` over `out.values`, which holds the last line taken: the detector's 3D points
-// that a line does not reach keep that line's values (nothing uses them).
-textnumbers::readError readLine(const std::string& line, int imageWidth, landmarkLine& out) {
-    using namespace landmarkFile;
-    std::size_t pos = 0;
-    int field = 0;
-    out.complete = false;
-    out.face = true;
-    landmarkView& view = out.values;
-    for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
-        const std::string text = line.substr(pos, comma - pos);
-        pos = comma + separatorLength;
-        if (field == successField) {
-            // The detector writes 0 for a frame in which it found no face; such a line holds
-            // zeros, not landmarks. Anything else counts as a face, as it did before.
-            std::size_t at = 0;
-            float success = 1;
-            if (textnumbers::readFloat(text, at, success) == textnumbers::readError::none && success == 0)
-                out.face = false;
-            continue;
-        }
-        if (field < firstTranslationField || field > last3dField) continue;
-        std::size_t at = 0;
-        float v = 0;
-        const textnumbers::readError e = readNumber(text, at, v);
-        if (e != textnumbers::readError::none) return e;
-        if (field < firstRotationField) component(view.translation, field - firstTranslationField) = v;
-        else if (field < firstXField) component(view.rotation, field - firstRotationField) = v;
-        else if (field <= lastXField) view.points2d[field - firstXField].x = photoX(v, imageWidth);
-        else if (field <= lastYField) view.points2d[field - firstYField].y = photoY(v);
-        else if (field < first3dYField) view.points3d[field - first3dXField].x = v;
-        else if (field < first3dZField) view.points3d[field - first3dYField].y = v;
-        else view.points3d[field - first3dZField].z = v;
-    }
-    out.complete = field > lastYField;
-    return textnumbers::readError::none;
-}
-
-}  // namespace
-
 bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message) {
-    std::string line;
-    for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(in, line);
-    landmarkLine last, current;
-    last.values.points2d.assign(landmarkFile::pointCount, pixel2{});
-    last.values.points3d.assign(landmarkFile::pointCount, point3{});
-    bool found = false;
-    while (std::getline(in, line)) {
-        current.values = last.values;
-        const textnumbers::readError e = readLine(line, imageWidth, current);
-        if (e != textnumbers::readError::none) {
-            message = conversionMessage(e);
-            return false;
-        }
-        if (current.complete && current.face) {
-            std::swap(last, current);
-            found = true;
-        }
+    using namespace landmarkFile;
+    const fileRead r = readFile(in, last3dField);
+    message = r.conversionMessage;
+    if (!r.found) return false;
+    const float* f = r.numbers.field;
+    view.translation = {f[firstTranslationField], f[firstTranslationField + 1], f[firstTranslationField + 2]};
+    view.rotation = {f[firstRotationField], f[firstRotationField + 1], f[firstRotationField + 2]};
+    view.points2d.assign(pointCount, pixel2{});
+    view.points3d.assign(pointCount, point3{});
+    for (int i = 0; i < pointCount; ++i) {
+        view.points2d[i] = {photoX(f[firstXField + i], imageWidth), photoY(f[firstYField + i])};
+        view.points3d[i] = {f[first3dXField + i], f[first3dYField + i], f[first3dZField + i]};
     }
-    if (!found) {
-        message = noFaceMessage;
-        return false;
-    }
-    view = std::move(last.values);
     return true;
 }
 

@@ -52,17 +52,12 @@ struct landmarkView {
     std::vector<point3> points3d;     // fields 152..355, as read
 };
 
-// Reads a landmark file from its header on: drops the header, then reads every data line.
-// Only fields followed by a comma are read, as numbers read in the C locale. A line counts
-// when it carries the pose and all 68 image points (fields 10..151) and its success field
-// does not read as 0 (the detector's frames without a face hold zeros, not landmarks). The
-// last such line fills `view`, except for the detector's 3D points it does not reach, which
-// keep those of the line counted before it (zeros for the first). A line cut short of the
-// image points, or a faceless one, changes nothing. False, with `view` untouched, when a
-// field does not begin with a number or lies outside the float range (NaN and infinity
-// included; `message` holds the conversion's message, "invalid stof argument" or "stof
-// argument out of range"), or when no line counts (`message` holds noFaceMessage).
-constexpr const char* noFaceMessage = "no frame with a face";
+// Reads a landmark file from its header on (landmarkFileReader.h, fields 10..355): the last
+// line that carries a face fills `view`, except for the detector's 3D points beyond that
+// line's last comma, which keep those of the face line before it (zeros for the first).
+// `message` gets the conversion's message for the first field of the file that was no
+// number ("invalid stof argument", "stof argument out of range"), or "". False, with `view`
+// untouched, when no line carries a face.
 bool readLandmarkStream(std::istream& in, int imageWidth, landmarkView& view, std::string& message);
 
 // ---- triangulation ----

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "argmaxCode.h"
+#include "landmarkFileReader.h"
 #include "orientConf.h"
 #include "regularFile.h"
-#include "textNumbers.h"
 
 namespace {
 const ofColor selectionColor(228, 62, 34, 255);
@@ -163,22 +163,6 @@ bool hairView::hitTest(int x, int y) {
     return false;
 }
 
-namespace {
-
-// One number of a landmark line, read as the C library's string-to-float conversion reads it
-// in the C locale (whatever locale a dialog has set). NaN and infinity read without complaint
-// but are no coordinates: a bad argument and out of range.
-textnumbers::readError readCoordinate(const std::string& text, float& v) {
-    std::size_t at = 0;
-    const textnumbers::readError e = textnumbers::readFloatAsStof(text, at, v);
-    if (e != textnumbers::readError::none) return e;
-    if (std::isnan(v)) return textnumbers::readError::invalid;
-    if (std::isinf(v)) return textnumbers::readError::outOfRange;
-    return textnumbers::readError::none;
-}
-
-}  // namespace
-
 void hairView::loadLandmarks(const std::string& path) {
     std::string text;
     switch (regularfile::readWhole(path, text)) {
@@ -190,54 +174,20 @@ void hairView::loadLandmarks(const std::string& path) {
     }
     std::cout << "Open file Successful" << std::endl;
     std::istringstream file(text);
-    std::string line;
-    for (int h = 0; h < landmarkFile::headerLines; ++h) std::getline(file, line);
-    // Without an Original there is no image size to map into the cell; the points are
-    // then kept in image pixels rather than divided by zero.
-    float sx = imageWidth > 0 ? float(cellWidth) / float(imageWidth) : 1.0f;
-    float sy = imageHeight > 0 ? float(cellHeight) / float(imageHeight) : 1.0f;
-    // Each line is read whole; the last one that carries a face and all 68 points replaces
-    // the landmarks. Until then, and after any refusal, the view keeps what it had.
-    std::vector<ofVec2f> read, current;
-    while (std::getline(file, line)) {
-        current.assign(landmarkCount, ofVec2f(0, 0));
-        bool face = true;
-        std::size_t pos = 0;
-        int field = 0;
-        for (std::size_t comma; (comma = line.find(',', pos)) != std::string::npos; ++field) {
-            const std::string value = line.substr(pos, comma - pos);
-            pos = comma + landmarkFile::separatorLength;
-            if (field == landmarkFile::successField) {
-                // The detector writes 0 for a frame in which it found no face; such a line
-                // holds zeros, not landmarks. Anything else counts as a face.
-                std::size_t at = 0;
-                float success = 1;
-                if (textnumbers::readFloat(value, at, success) == textnumbers::readError::none && success == 0)
-                    face = false;
-                continue;
-            }
-            if (field < landmarkFile::firstNumericField || field > landmarkFile::lastNumericField) continue;
-            float v = 0;
-            const textnumbers::readError e = readCoordinate(value, v);
-            if (e != textnumbers::readError::none) {
-                std::cout << textnumbers::message(e, false) << std::endl;
-                return;
-            }
-            if (field >= landmarkFile::firstXField && field <= landmarkFile::lastXField) {
-                current[field - landmarkFile::firstXField].x = sx * landmarkFile::photoX(v, imageWidth);
-            } else if (field >= landmarkFile::firstYField) {
-                current[field - landmarkFile::firstYField].y = sy * landmarkFile::photoY(v);
-            }
-        }
-        // A line cut before its last y coordinate (a file still being written, a full disk)
-        // is no frame.
-        if (face && field > landmarkFile::lastNumericField) read.swap(current);
-    }
-    if (read.empty()) {
-        std::cout << "The landmark file " << path
-                  << " holds no complete line of a frame with a face; the landmarks stay as they were" << std::endl;
+    const landmarkFile::fileRead read = landmarkFile::readFile(file, landmarkFile::lastYField);
+    if (!read.conversionMessage.empty()) std::cout << read.conversionMessage << std::endl;
+    if (!read.found) {
+        std::cout << landmarkFile::noFaceLine(path) << std::endl;
         return;
     }
-    landmarks = std::move(read);
+    // Without an Original there is no image size to map into the cell; the points are
+    // then kept in image pixels rather than divided by zero.
+    const float sx = imageWidth > 0 ? float(cellWidth) / float(imageWidth) : 1.0f;
+    const float sy = imageHeight > 0 ? float(cellHeight) / float(imageHeight) : 1.0f;
+    landmarks.assign(landmarkCount, ofVec2f(0, 0));
+    for (int i = 0; i < landmarkCount; ++i) {
+        landmarks[i].x = sx * landmarkFile::photoX(read.numbers.field[landmarkFile::firstXField + i], imageWidth);
+        landmarks[i].y = sy * landmarkFile::photoY(read.numbers.field[landmarkFile::firstYField + i]);
+    }
     hasLandmarks = true;
 }

@@ -65,10 +65,11 @@ public:
     float getConfidenceAt(int x, int y) const;
     ofColor getColorAt(int x, int y) const;
     bool hitTest(int x, int y);
-    // Reads the detector's landmark file: the last line that holds a face and all 68 points
-    // replaces the landmarks. A file that cannot be opened changes nothing, silently; a bad
-    // number, a file with no such line, or a path that names no regular file changes nothing
-    // and prints one line.
+    // Reads the detector's landmark file: the last line that carries a face (see
+    // landmarkFileReader.h) replaces the landmarks; the other lines are passed over. The first
+    // field that is no number prints the conversion's message. A file that cannot be opened
+    // changes nothing, silently; a file without a line with a face, or a path that names no
+    // regular file, changes nothing and says so.
     void loadLandmarks(const std::string& path);
 
     int getCellX() const { return cellX; }

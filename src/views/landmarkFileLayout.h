@@ -3,8 +3,9 @@
 // Plain C++: programs other than the application may include it.
 //
 // The file is text: one header line, then one line per video frame. A line's fields are
-// separated by ", " (a comma and one more character); the text after a line's last comma
-// is never read. Fields 10..12 hold the head translation and 13..15 the head rotation,
+// separated by ", " (a comma and one blank); the text after a line's last comma is never
+// read. Fields 10..355 are all a detector has to write; the readers (landmarkFileReader.h)
+// look at no other field. Fields 10..12 hold the head translation and 13..15 the head rotation,
 // fields 16..83 the 68 x coordinates and 84..151 the 68 y coordinates in the detector's
 // frame (a 1280-pixel-wide video frame, 1.5 times the photo's scale), and fields 152..355
 // the x, y and z of the detector's own 68 3D points.
@@ -26,9 +27,10 @@ constexpr int firstTranslationField = 10, firstRotationField = 13;
 constexpr int first3dXField = lastYField + 1, first3dYField = first3dXField + pointCount,
               first3dZField = first3dYField + pointCount, last3dField = first3dZField + pointCount - 1;
 constexpr int fieldCount3d = last3dField + 1;
-// The detector's own first fields: the frame (counted from 1), its time in seconds, the
+// Our detector's own first fields: the frame (counted from 1), its time in seconds, the
 // face's confidence (0..1) and whether a face was measured (1) or not (0); then how many
-// faces were found and the box of the measured one, in video pixels.
+// faces were found and the box of the measured one, in video pixels. Another detector may
+// write anything there, so no reader relies on them.
 constexpr int frameField = 0, faceIdField = 1, timestampField = 2, confidenceField = 3, successField = 4;
 constexpr int faceCountField = 5, firstBoxField = 6;  // x, y, width, height
 // After the 3D points, one closing field (the fit's reprojection error in video pixels), so

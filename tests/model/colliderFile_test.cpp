@@ -1,5 +1,5 @@
-// The collision-sphere file: modes, the scaled flag, the console lines, the lines that end
-// the reading early, and the files that cannot be taken whole.
+// The collision-sphere file: modes, the scaled flag, the console lines, and the lines that
+// end the reading early, keeping what came before them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -67,7 +67,7 @@ TEST(ColliderFile, CompleteFilesReadEverySphereLinkAndFlag) {
         SCOPED_TRACE(c.name);
         const colliderFileResult r = read(c.text);
         EXPECT_TRUE(r.complete);
-        EXPECT_EQ(r.refusal, "");
+        EXPECT_EQ(r.failure, "");
         EXPECT_EQ(r.radii, c.radii);
         std::vector<std::array<float, 3>> centres;
         for (const point3& p : r.centres) centres.push_back({p.x, p.y, p.z});
@@ -84,7 +84,7 @@ TEST(ColliderFile, MalformedLinesEndTheReadingAndSayWhere) {
     struct Case {
         const char* name;
         std::string tail;
-        const char* refusal;
+        const char* failure;
         std::size_t spheres, links;
     } cases[] = {
         {"empty line in sphere mode", "\n3\n0 0 0\n",
@@ -113,7 +113,7 @@ TEST(ColliderFile, MalformedLinesEndTheReadingAndSayWhere) {
         SCOPED_TRACE(c.name);
         colliderFileResult r = read(good + c.tail + "pos\n5\n5 5 5\n");
         EXPECT_FALSE(r.complete);
-        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_EQ(r.failure, c.failure);
         // The reading ended there: what came before is in the lists, nothing after it.
         EXPECT_EQ(r.radii.size(), c.spheres);
         EXPECT_EQ(r.centres.size(), c.spheres);
@@ -128,7 +128,7 @@ TEST(ColliderFile, FilesThatEndWhereNumbersMustFollow) {
     struct Case {
         const char* name;
         std::string text;
-        const char* refusal;
+        const char* failure;
     } cases[] = {
         {"radius at the end of the file", "pos\n2\n1 1 1\n3\n",
          "the file ends after line 4, where a line of numbers must follow (invalid stof argument)"},
@@ -141,44 +141,73 @@ TEST(ColliderFile, FilesThatEndWhereNumbersMustFollow) {
         SCOPED_TRACE(c.name);
         colliderFileResult r = read(c.text);
         EXPECT_FALSE(r.complete);
-        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.radii.size(), 1u);
     }
 }
 
-// Files whose every line reads, but whose values no sphere can have, or that hold no sphere:
-// refused as a whole, with the line that says why.
-TEST(ColliderFile, UnusableValuesAndFilesWithoutSpheresAreRefused) {
+// Spheres whose numbers read but no sphere can have end the reading like a line without its
+// numbers: that sphere is not taken, those before it are, nothing after it is read.
+TEST(ColliderFile, UnusableSpheresEndTheReading) {
     const std::string good = "pos\n2\n1 1 1\n";  // lines 1 to 3
+    const std::string after = "pos\n5\n5 5 5\nlist\n0 1\n";
     struct Case {
         const char* name;
         std::string text;
-        const char* refusal;
+        const char* failure;
+        std::size_t links;
     } cases[] = {
-        {"NaN radius", good + "nan\n0 0 0\n", "line 4 holds a number that is not finite"},
-        {"infinite radius", good + "inf\n0 0 0\n", "line 4 holds a number that is not finite"},
-        {"radius beyond the limit", good + "1e7\n0 0 0\n", "line 4 holds a number beyond 1e+06"},
-        {"negative radius", good + "-0.5\n0 0 0\n", "line 4 holds a negative radius"},
-        {"NaN centre", good + "3\n0 NaN 0\n", "line 5 holds a number that is not finite"},
-        {"infinite centre", good + "3\n0 0 -infinity\n", "line 5 holds a number that is not finite"},
-        {"centre beyond the limit", good + "3\n-2e6 0 0\n", "line 5 holds a number beyond 1e+06"},
-        {"a bad sphere after links", good + "list\n0 0\npos\n-1\n0 0 0\n", "line 7 holds a negative radius"},
-        {"empty file", "", "it holds no sphere"},
-        {"blank line only", "\n", "line 1 does not hold the numbers it needs (invalid stof argument)"},
-        {"keywords only", "pos\nnext\nend\n", "it holds no sphere"},
-        {"links only", "list\n0 1\n1 2\nend\n", "it holds no sphere"},
-        {"a flag only", "scaled\n1\n", "it holds no sphere"},
+        {"NaN radius", good + "nan\n0 0 0\n", "line 4 holds a number that is not finite", 0},
+        {"infinite radius", good + "inf\n0 0 0\n", "line 4 holds a number that is not finite", 0},
+        {"radius beyond the limit", good + "1e7\n0 0 0\n", "line 4 holds a number beyond 1e+06", 0},
+        {"negative radius", good + "-0.5\n0 0 0\n", "line 4 holds a negative radius", 0},
+        {"NaN centre", good + "3\n0 NaN 0\n", "line 5 holds a number that is not finite", 0},
+        {"infinite centre", good + "3\n0 0 -infinity\n", "line 5 holds a number that is not finite", 0},
+        {"centre beyond the limit", good + "3\n-2e6 0 0\n", "line 5 holds a number beyond 1e+06", 0},
+        {"a bad sphere after links", good + "list\n0 0\npos\n-1\n0 0 0\n", "line 7 holds a negative radius", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const colliderFileResult r = read(c.text + after);
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.radii, std::vector<float>{2});
+        ASSERT_EQ(r.centres.size(), 1u);
+        EXPECT_EQ(r.centres[0].x, 1);
+        EXPECT_EQ(r.links.size(), c.links);
+        EXPECT_EQ(r.lines, std::vector<std::string>{"vxs = 1 vys = 1 vzs = 1"});
+    }
+    // The limits themselves and a radius of zero are taken.
+    const colliderFileResult edge = read("0\n1e6 -1e6 0\n-0\n0 0 0\n1e6\n0 0 0\n");
+    EXPECT_TRUE(edge.complete);
+    EXPECT_EQ(edge.failure, "");
+    EXPECT_EQ(edge.radii, (std::vector<float>{0, -0.0f, 1e6f}));
+}
+
+// Files read to their end without a sphere are complete: saying so is the caller's part.
+TEST(ColliderFile, FilesWithoutSpheresAreReadToTheirEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t links;
+        bool scaledSeen;
+    } cases[] = {
+        {"empty file", "", 0, false},
+        {"keywords only", "pos\nnext\nend\n", 0, false},
+        {"links only", "list\n0 1\n1 2\nend\n", 2, false},
+        {"a flag only", "scaled\n1\n", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const colliderFileResult r = read(c.text);
-        EXPECT_EQ(r.refusal, c.refusal);
-        // No line after the refused one was read.
-        EXPECT_LE(r.radii.size(), 1u);
-        EXPECT_EQ(r.radii.size(), r.centres.size());
+        EXPECT_TRUE(r.complete);
+        EXPECT_EQ(r.failure, "");
+        EXPECT_TRUE(r.radii.empty());
+        EXPECT_EQ(r.links.size(), c.links);
+        EXPECT_EQ(r.scaledSeen, c.scaledSeen);
     }
-    // The limits themselves and a radius of zero are taken.
-    const colliderFileResult edge = read("0\n1e6 -1e6 0\n-0\n0 0 0\n1e6\n0 0 0\n");
-    EXPECT_EQ(edge.refusal, "");
-    EXPECT_EQ(edge.radii, (std::vector<float>{0, -0.0f, 1e6f}));
+    // A blank line alone is a radius line without its number.
+    const colliderFileResult blank = read("\n");
+    EXPECT_FALSE(blank.complete);
+    EXPECT_EQ(blank.failure, "line 1 does not hold the numbers it needs (invalid stof argument)");
 }

@@ -368,7 +368,8 @@ TEST_F(HeadModelTest, AMissingColliderFileLeavesTheModelWithoutColliders) {
     out = load();
     EXPECT_EQ(testsupport::countOf(out, "Unable to open file"), 1);
     EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
-    EXPECT_FALSE(model.collidersLoaded);
+    EXPECT_TRUE(model.collidersLoaded);  // as it was: it only lets the (now empty) lists be drawn
+    EXPECT_TRUE(model.scaledStrands);
     EXPECT_TRUE(model.colliders.empty());
     EXPECT_TRUE(model.colliderRadii.empty());
     EXPECT_TRUE(model.colliderLinks.empty());
@@ -470,74 +471,174 @@ TEST_F(HeadModelTest, BadHeadFilesLeaveTheModelByteForByte) {
     EXPECT_EQ(model.placedHeadMesh1.getVertex(0), model.headMesh1Base.getVertex(0) * model.modelScale + ofVec3f(5, 60, -50));
 }
 
-// A collider file that is there but cannot be read whole refuses the head with it: the
-// previous head and its colliders stay, byte for byte, and one line says why.
-TEST_F(HeadModelTest, BadColliderFilesLeaveTheModelByteForByte) {
-    load();
-    ASSERT_TRUE(model.collidersLoaded);
+// Whatever the collider file holds, the head loads and is placed: a bad line ends the collider
+// reading with one line that says where, keeping the spheres before it; a file that exists but
+// cannot be read counts as missing. Each file under a first load (the first "Model Mode") and
+// as a reload over a loaded head.
+TEST_F(HeadModelTest, MalformedColliderFilesNeverStopTheHead) {
+    const std::string failing = testsupport::failingReadFile();
+    const std::string file = "data/femaleCollisions.txt";
+    const std::string ends = "Collider file \"" + file + "\": ";
+    enum class odd { none, folder, fifo, zeroLink, failingRead };
     struct Case {
         const char* name;
         std::string text;
-        oddFile kind;
-        const char* why;
+        odd kind;
+        std::vector<float> radii;  // the spheres taken
+        std::size_t links;
+        std::string said;          // the one line after the sphere lines
+        bool complete;             // read to its end: collidersLoaded set
     } cases[] = {
-        {"empty", "", oddFile::none, "refused: it holds no sphere"},
-        {"keywords only", "pos\nlist\nend\n", oddFile::none, "refused: it holds no sphere"},
-        {"cut inside a centre", "pos\n8\n0 2", oddFile::none,
-         "refused: line 3 does not hold the numbers it needs (invalid stof argument)"},
-        {"cut after a radius", "pos\n8\n0 2 0\n6\n", oddFile::none,
-         "refused: the file ends after line 4, where a line of numbers must follow (invalid stof argument)"},
-        {"garbage", "\x01\x02garbage\n\xff\n", oddFile::none,
-         "refused: line 1 does not hold the numbers it needs (invalid stof argument)"},
-        {"NaN radius", "pos\nnan\n0 0 0\n", oddFile::none, "refused: line 2 holds a number that is not finite"},
-        {"infinite centre", "pos\n3\ninf 0 0\n", oddFile::none, "refused: line 3 holds a number that is not finite"},
-        {"radius beyond the float range", "pos\n1e40\n0 0 0\n", oddFile::none,
-         "refused: line 2 does not hold the numbers it needs (stof argument out of range)"},
-        {"centre beyond the limit", "pos\n3\n0 0 5e6\n", oddFile::none, "refused: line 3 holds a number beyond 1e+06"},
-        {"negative radius after a good one", "pos\n3\n0 0 0\n-2\n0 0 0\n", oddFile::none,
-         "refused: line 4 holds a negative radius"},
-        {"folder", "", oddFile::folder, "refused: it is not a regular file"},
-        {"FIFO", "", oddFile::fifo, "refused: it is not a regular file"},
-        {"link to /dev/zero", "", oddFile::zeroLink, "refused: it is not a regular file"},
+        {"blank line after the spheres", "pos\n8\n0 2 0\n6\n0 -4 4\n\n4\n0 -10 0\nlist\n0 1\nend\n", odd::none, {8, 6}, 0,
+         ends + "line 6 does not hold the numbers it needs (invalid stof argument); the reading ends there, keeping "
+                "2 spheres and 0 links read before it",
+         false},
+        {"\"scaled\" at the end", "pos\n8\n0 2 0\nlist\n0 1\nscaled\n", odd::none, {8}, 1,
+         ends + "the file ends after line 6, where a line of numbers must follow (invalid stoi argument); the reading "
+                "ends there, keeping 1 sphere and 1 link read before it",
+         false},
+        {"a radius at the end", "pos\n8\n0 2 0\n6\n", odd::none, {8}, 0,
+         ends + "the file ends after line 4, where a line of numbers must follow (invalid stof argument); the reading "
+                "ends there, keeping 1 sphere and 0 links read before it",
+         false},
+        {"a text line", "pos\n8\n0 2 0\nsecond sphere\n0 0 0\n", odd::none, {8}, 0,
+         ends + "line 4 does not hold the numbers it needs (invalid stof argument); the reading ends there, keeping "
+                "1 sphere and 0 links read before it",
+         false},
+        {"a text line among the links", "pos\n8\n0 2 0\nlist\n0 1\nzero two\n1 2\n", odd::none, {8}, 1,
+         ends + "line 6 does not hold the numbers it needs (invalid stoi argument); the reading ends there, keeping "
+                "1 sphere and 1 link read before it",
+         false},
+        {"NaN", "pos\n8\n0 2 0\n3\n0 nan 0\n4\n0 0 0\n", odd::none, {8}, 0,
+         ends + "line 5 holds a number that is not finite; the reading ends there, keeping 1 sphere and 0 links read "
+                "before it",
+         false},
+        {"a negative radius", "pos\n8\n0 2 0\n-2\n0 0 0\n", odd::none, {8}, 0,
+         ends + "line 4 holds a negative radius; the reading ends there, keeping 1 sphere and 0 links read before it",
+         false},
+        {"garbage", "\x01\x02garbage\n\xff\n", odd::none, {}, 0,
+         ends + "line 1 does not hold the numbers it needs (invalid stof argument); the reading ends there, keeping "
+                "0 spheres and 0 links read before it",
+         false},
+        {"no sphere", "pos\nlist\n0 1\nend\n", odd::none, {}, 1, ends.substr(0, ends.size() - 2) + " holds no sphere",
+         true},
+        {"a folder", "", odd::folder, {}, 0, "Unable to open file", false},
+        {"a FIFO", "", odd::fifo, {}, 0, "Unable to open file", false},
+        {"a link to /dev/zero", "", odd::zeroLink, {}, 0, "Unable to open file", false},
+        {"a file whose read fails part way", "", odd::failingRead, {}, 0, "Unable to open file", false},
     };
-    const std::string femaleColliders = testsupport::readWholeFile(dir.file("data/femaleCollisions.txt"));
+    const std::string obj = fixturehead::objText(female);
+    const std::size_t roots = scalpVertexLines(obj);
     for (const Case& c : cases) {
-        for (bool reload : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (reload ? ", as a reload" : ", as the other sex"));
-            const std::string file = reload ? "data/femaleCollisions.txt" : "data/maleCollisions.txt";
-            const std::string before = modelBytes(model).bytes();
-            plant(dir.file(file), c.kind);
-            if (c.kind == oddFile::none) writeTextFile(dir.file(file), c.text);
+        if (c.kind == odd::failingRead && failing.empty()) continue;  // no file here fails a read
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (first ? ", first load" : ", reload"));
+            hairModel fresh;
+            hairModel& m = first ? fresh : model;
+            {
+                consoleCapture quiet;
+                writeTextFile(dir.file(file), "scaled\n1\npos\n3\n0 0 0\n");
+                if (first) fresh.setupGui(1430, 100);
+                else model.loadHeadModel();  // a good load before: its colliders, the flag set
+            }
+            std::filesystem::remove_all(dir.file(file));
+            switch (c.kind) {
+                case odd::none: writeTextFile(dir.file(file), c.text); break;
+                case odd::folder: plant(dir.file(file), oddFile::folder); break;
+                case odd::fifo: plant(dir.file(file), oddFile::fifo); break;
+                case odd::zeroLink: plant(dir.file(file), oddFile::zeroLink); break;
+                case odd::failingRead: std::filesystem::create_symlink(failing, dir.file(file)); break;
+            }
             std::string out;
+            bool loaded;
             {
                 consoleCapture capture;
-                if (reload) model.femaleModelPressed(); else model.maleModelPressed();
+                loaded = m.loadHeadModel();
                 out = capture.text();
             }
-            EXPECT_EQ(testsupport::countOf(out, "Collider file \"" + file + "\" " + c.why +
-                                                    "; the previous model and its colliders stay\n"),
-                      1)
-                << out;
-            EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
-            EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
-            EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
-            // The colliders alone are refused the same way.
-            if (reload) {
-                consoleCapture capture;
-                model.loadColliders();
-                EXPECT_EQ(testsupport::countOf(capture.text(), std::string(c.why) + "; the previous colliders stay\n"), 1)
-                    << capture.text();
-                EXPECT_TRUE(modelBytes(model).bytes() == before) << "loadColliders changed the model";
+            std::filesystem::remove_all(dir.file(file));
+            // The head is there and placed.
+            EXPECT_TRUE(loaded) << out;
+            EXPECT_TRUE(m.modelLoaded);
+            EXPECT_EQ(testsupport::countOf(out, "refused"), 0) << out;
+            EXPECT_EQ(m.objVertices.size(), roots);
+            EXPECT_EQ(m.vertexNormals.size(), roots);
+            EXPECT_EQ(m.growthMesh.getNumVertices(), m.objFaceIndices.size());
+            EXPECT_GT(m.growthMesh.getNumVertices(), 0u);
+            ASSERT_GT(m.headMesh1Base.getNumVertices(), 0u);
+            EXPECT_EQ(m.placedHeadMesh1.getNumVertices(), m.headMesh1Base.getNumVertices());
+            EXPECT_EQ(m.placedHeadMesh1.getVertex(0), m.headMesh1Base.getVertex(0) * 16.7f + ofVec3f(2, 70, -61));
+            // The spheres before the bad line, and one line about the file.
+            EXPECT_EQ(m.colliderRadii, c.radii);
+            EXPECT_EQ(m.colliderCenters.size(), c.radii.size());
+            EXPECT_EQ(m.colliders.size(), c.radii.size());
+            if (!c.radii.empty()) {
+                EXPECT_EQ(m.colliderCenters[0], ofVec3f(0, 2, 0));
+                EXPECT_EQ(m.colliders[0].getRadius(), 8);
+                EXPECT_EQ(m.colliders[0].getPosition(), ofVec3f(0, 2, 0));
             }
-            plant(dir.file(file), oddFile::none);
-            writeTextFile(dir.file(file), reload ? femaleColliders : fixturehead::colliderText());
+            EXPECT_EQ(m.colliderLinks.size(), c.links);
+            EXPECT_EQ(testsupport::countOf(out, c.said + "\n"), 1) << out;
+            EXPECT_EQ(testsupport::countOf(out, "Collider file") + testsupport::countOf(out, "Unable to open file"), 1)
+                << out;
+            EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+            // A reading that ends early leaves collidersLoaded and the scaled flag as they were.
+            EXPECT_EQ(m.collidersLoaded, c.complete || !first);
+            EXPECT_EQ(m.scaledStrands, !first);
         }
     }
+    // And the head grows its strands: one from every root.
+    writeTextFile(dir.file(file), "pos\n8\n0 2 0\n\n");
+    hairModel fresh;
+    {
+        consoleCapture quiet;
+        fresh.setupGui(1430, 100);
+        ASSERT_TRUE(fresh.loadHeadModel());
+        fresh.setImageSize(480, 480);
+        fresh.tensorField.assign(60, 60, 60, ofVec3f(0, 1, 0));
+        fresh.generateStrands();
+    }
+    EXPECT_EQ(fresh.strands.size(), roots);
+    for (const std::vector<ofVec3f>& strand : fresh.strands) EXPECT_GT(strand.size(), 1u);
 }
 
-// A head or collider file whose read fails part way is not taken as the whole file: the head
-// is refused with one line and every byte of the model stays.
-TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
+// The colliders read alone: the same reading, which replaces the lists.
+TEST_F(HeadModelTest, LoadCollidersAloneReadsTheSameWay) {
+    load();
+    ASSERT_EQ(model.colliderRadii, std::vector<float>{7});
+    const std::string head = modelBytes(model).bytes();
+    writeTextFile(dir.file("data/femaleCollisions.txt"), "pos\n2\n1 1 1\n-3\n0 0 0\n");
+    {
+        consoleCapture capture;
+        model.loadColliders();
+        EXPECT_EQ(capture.text(), "Open file Successful\nvxs = 1 vys = 1 vzs = 1\nCollider file "
+                                  "\"data/femaleCollisions.txt\": line 4 holds a negative radius; the reading ends "
+                                  "there, keeping 1 sphere and 0 links read before it\n");
+    }
+    EXPECT_EQ(model.colliderRadii, std::vector<float>{2});
+    EXPECT_TRUE(model.collidersLoaded);
+    std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
+    {
+        consoleCapture capture;
+        model.loadColliders();
+        EXPECT_EQ(capture.text(), "Unable to open file\n");
+    }
+    EXPECT_TRUE(model.colliderRadii.empty());
+    EXPECT_TRUE(model.colliders.empty());
+    // Nothing of the head changed but its colliders.
+    model.colliderRadii = {7};
+    model.colliderCenters = {ofVec3f(0, 1, 0)};
+    ofSpherePrimitive sphere;
+    sphere.setRadius(7);
+    sphere.setPosition(ofVec3f(0, 1, 0));
+    model.colliders = {sphere};
+    model.colliderLinks = {{0, 0}};
+    EXPECT_TRUE(modelBytes(model).bytes() == head);
+}
+
+// A head file whose read fails part way is not taken as the whole file: the head is refused
+// with one line and every byte of the model stays.
+TEST_F(HeadModelTest, AHeadFileWhoseReadFailsPartWayLeavesTheModelByteForByte) {
     const std::string failing = testsupport::failingReadFile();
     if (failing.empty()) GTEST_SKIP() << "no file here fails a read part way";
     load();
@@ -545,53 +646,25 @@ TEST_F(HeadModelTest, FilesWhoseReadFailsPartWayLeaveTheModelByteForByte) {
     const std::string good = fixturehead::objText(male);
     std::filesystem::create_directories(dir.file("elsewhere"));
     writeTextFile(dir.file("elsewhere/headModelMale.obj"), good);
-    writeTextFile(dir.file("data/headModelMale.obj"), good);
-    writeTextFile(dir.file("data/maleCollisions.txt"), fixturehead::colliderText());
-    struct Case {
-        const char* name;
-        const char* file;  // the one that fails to read
-        std::string why;
-    } cases[] = {
-        {"the own head file", "data/headModelMale.obj",
-         "Head model \"data/headModelMale.obj\" refused: it could not be read to its end; the previous model stays\n"},
-        {"the collider file", "data/maleCollisions.txt",
-         "Collider file \"data/maleCollisions.txt\" refused: it could not be read to its end; the previous model and "
-         "its colliders stay\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string kept = testsupport::readWholeFile(dir.file(c.file));
-        std::filesystem::remove(dir.file(c.file));
-        std::filesystem::create_symlink(failing, dir.file(c.file));
-        // The toolkit's loader reads a good copy; only the own readers meet the failing file.
-        ofSetDataPathRoot(dir.file("elsewhere/"));
-        const std::string before = modelBytes(model).bytes();
-        std::string out;
-        {
-            consoleCapture capture;
-            model.maleModelPressed();
-            out = capture.text();
-        }
-        ofSetDataPathRoot(dir.path() + "/data/");
-        EXPECT_EQ(testsupport::countOf(out, c.why), 1) << out;
-        EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
-        EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
-        EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
-        std::filesystem::remove(dir.file(c.file));
-        writeTextFile(dir.file(c.file), kept);
-    }
-    // The colliders alone, the same way.
-    std::filesystem::remove(dir.file("data/femaleCollisions.txt"));
-    std::filesystem::create_symlink(failing, dir.file("data/femaleCollisions.txt"));
+    std::filesystem::remove(dir.file("data/headModelMale.obj"));
+    std::filesystem::create_symlink(failing, dir.file("data/headModelMale.obj"));
+    // The toolkit's loader reads a good copy; only the own reader meets the failing file.
+    ofSetDataPathRoot(dir.file("elsewhere/"));
     const std::string before = modelBytes(model).bytes();
+    std::string out;
     {
         consoleCapture capture;
-        model.loadColliders();
-        EXPECT_EQ(capture.text(), "Open file Successful\nCollider file \"data/femaleCollisions.txt\" refused: it could "
-                                  "not be read to its end; the previous colliders stay\n");
+        model.maleModelPressed();
+        out = capture.text();
     }
-    EXPECT_TRUE(modelBytes(model).bytes() == before) << "loadColliders changed the model";
-    EXPECT_TRUE(model.collidersLoaded);
+    ofSetDataPathRoot(dir.path() + "/data/");
+    EXPECT_EQ(testsupport::countOf(out, "Head model \"data/headModelMale.obj\" refused: it could not be read to its "
+                                        "end; the previous model stays\n"),
+              1)
+        << out;
+    EXPECT_EQ(testsupport::countOf(out, "refused"), 1) << out;
+    EXPECT_EQ(testsupport::countOf(out, "Load Sphere Collider Successful"), 0);
+    EXPECT_TRUE(modelBytes(model).bytes() == before) << "the model changed";
 }
 
 // A first load that is refused leaves no model: modelLoaded stays false and nothing is placed.
@@ -607,7 +680,6 @@ TEST_F(HeadModelTest, RefusedFirstLoadsLeaveNoModel) {
          fixturehead::colliderText(), "File can't be read by our simple parser"},
         {"NaN vertex", good.substr(0, faceAt) + "v nan 1 1\n" + good.substr(faceAt), fixturehead::colliderText(),
          "holds a number that is not finite"},
-        {"collider file with a negative radius", good, "pos\n-1\n0 0 0\n", "holds a negative radius"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,14 +176,15 @@ TEST_F(LandmarkSteps, MissingAndBadFilesLeaveThePreviousLandmarks) {
     ASSERT_TRUE(model.landmarksReady);
     const std::vector<ofVec3f> good = model.faceLandmarks3d;
 
-    // A garbled field ends the step: the landmarks stay, landmarksReady is false.
+    // A garbled field in the only line ends the step: the landmarks stay, and so does
+    // landmarksReady, so they are still drawn and fitted.
     std::string text = landmarkText(facePoints(8), 1);
     text.replace(text.find(", ", text.find('\n') + 200) + 2, 1, "x");
     writeTextFile(landmarkFile::path(project, 1), text);
     out = run(&hairModel::autoAdjustModel);
     EXPECT_NE(out.find("invalid stof argument\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Auto Adjust Model Finished"), std::string::npos);
-    EXPECT_FALSE(model.landmarksReady);
+    EXPECT_TRUE(model.landmarksReady);
     EXPECT_EQ(model.faceLandmarks3d, good);
 
     // A file that is gone later leaves that view's earlier points in use.
@@ -199,7 +200,7 @@ TEST_F(LandmarkSteps, MissingAndBadFilesLeaveThePreviousLandmarks) {
     out = run(&hairModel::autoAdjustModel);
     EXPECT_EQ(countOf(out, "Open file Successful"), 2);
     EXPECT_NE(out.find(landmarkFile::path(project, 7) + " is not a regular file"), std::string::npos) << out;
-    EXPECT_FALSE(model.landmarksReady);
+    EXPECT_TRUE(model.landmarksReady);
     EXPECT_EQ(model.faceLandmarks3d, good);
 }
 
@@ -245,7 +246,7 @@ std::string withDataField(const std::string& text, int index, const std::string&
 }
 
 // The 3D face landmarks after a good run, then a bad file for view 1: every landmark the
-// model holds stays as it was, to the byte, the step ends and one line says why.
+// model holds stays as it was, to the byte, landmarksReady too; the step ends and says why.
 TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
     const std::vector<ofVec3f> world = facePoints();
     const std::string good = landmarkText(world, 1), header = good.substr(0, good.find('\n') + 1);
@@ -258,7 +259,7 @@ TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
         const char* name;
         kind what;
         std::string content;
-        const char* said;  // the line after "Open file Successful"; "" for the no-face line
+        const char* said;  // the conversion's message before the no-face line, or ""
     };
     const std::vector<Case> cases = {
         {"an empty file", text, "", ""},
@@ -286,14 +287,14 @@ TEST_F(LandmarkSteps, BadLandmarkFilesKeepEveryLandmarkAndSayWhy) {
         std::filesystem::remove(path);
         ASSERT_TRUE(testsupport::plant(path, c.what, c.content));
         const std::string out = run(&hairModel::autoAdjustModel);
-        const std::string why =
-            c.said == nullptr ? "The landmark file " + path + " is not a regular file; it is not read\n"
-            : *c.said == 0    ? "Open file Successful\nThe landmark file " + path +
-                                 " holds no complete line of a frame with a face; the landmarks stay as they were\n"
-                              : "Open file Successful\n" + std::string(c.said) + "\n";
+        const std::string noFace =
+            "The landmark file " + path + " holds no complete line of a frame with a face; the landmarks stay as they were\n";
+        const std::string why = c.said == nullptr
+                                    ? "The landmark file " + path + " is not a regular file; it is not read\n"
+                                    : "Open file Successful\n" + std::string(c.said) + (*c.said ? "\n" : "") + noFace;
         // View 0 read, then view 1 refused: the step ends there.
         EXPECT_EQ(out, "Open file Successful\n" + why);
-        EXPECT_FALSE(model.landmarksReady);
+        EXPECT_TRUE(model.landmarksReady);
         EXPECT_TRUE(landmarkState(model) == before);
         std::filesystem::remove_all(path);
     }

@@ -192,7 +192,6 @@ TEST_F(HeadModelMenu, ARefusedHeadKeepsTheSexOfTheHeadThatStays) {
         std::string content;
     } cases[] = {
         {"head file with a NaN vertex", "data/headModelMale.obj", "v nan 0 0\n" + fixturehead::objText(male)},
-        {"collider file with a negative radius", "data/maleCollisions.txt", "pos\n-3\n0 0 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +224,14 @@ TEST_F(HeadModelMenu, ARefusedHeadKeepsTheSexOfTheHeadThatStays) {
     EXPECT_EQ(model.modelSex, 0);
     EXPECT_EQ(int(model.targetVerticesSlider), 8);
     EXPECT_EQ(model.colliders.size(), 3u);
+    // A bad collider file is no bad head: the switch goes on, without the spheres it lacks.
+    testsupport::writeTextFile("data/femaleCollisions.txt", "pos\n-3\n0 0 0\n");
+    {
+        consoleCapture quiet;
+        model.femaleModelButton.triggerEvent.notify();
+    }
+    EXPECT_EQ(model.modelSex, 1);
+    EXPECT_TRUE(model.colliders.empty());
 }
 
 TEST_F(HeadModelMenu, KeysTurnTheHead) {

@@ -172,7 +172,7 @@ TEST(LandmarkFile, AFileWithoutACompleteFaceLineIsRefused) {
         view.translation = {1, 2, 3};
         std::string message;
         EXPECT_FALSE(readText(text, 540, view, message));
-        EXPECT_EQ(message, noFaceMessage);
+        EXPECT_EQ(message, "");
         ASSERT_EQ(view.points2d.size(), 3u);
         EXPECT_EQ(view.points2d[2].y, 8);
         EXPECT_TRUE(view.points3d.empty());
@@ -180,7 +180,9 @@ TEST(LandmarkFile, AFileWithoutACompleteFaceLineIsRefused) {
     }
 }
 
-TEST(LandmarkFile, ABadFieldEndsTheReadingWithTheConversionsMessage) {
+// A field that is no number passes its line over: the other lines still count, and the
+// message names the conversion's failure. Alone, the line leaves `view` as it was.
+TEST(LandmarkFile, ABadFieldPassesItsLineOverWithTheConversionsMessage) {
     struct Case {
         const char* name;
         int field;
@@ -193,23 +195,32 @@ TEST(LandmarkFile, ABadFieldEndsTheReadingWithTheConversionsMessage) {
         {"not a number", 100, "nan", "invalid stof argument"},
         {"beyond the float range", 30, "1e40", "stof argument out of range"},
         {"below the float range", 300, "-2e-39", "stof argument out of range"},
-        {"infinity", 200, "inf", "stof argument out of range"},
+        {"infinity in a detector 3D point", 200, "inf", "stof argument out of range"},
         {"a decimal comma is no number", 10, ",5", "invalid stof argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<float> fields = fullFields(1);
-        std::string line = dataLine(fields);
+        std::string line = dataLine(fullFields(1));
         // Replace field c.field by the bad text.
         std::size_t pos = 0;
         for (int f = 0; f < c.field; ++f) pos = line.find(", ", pos) + 2;
         const std::size_t end = line.find(",", pos);
         line = line.substr(0, pos) + c.text + line.substr(end);
-        // What the view held before stays whole, the good first line included.
+        for (bool goodFirst : {true, false}) {
+            landmarkView view;
+            std::string message;
+            const std::string good = dataLine(fullFields()) + "\n";
+            EXPECT_TRUE(readText(kHeader + (goodFirst ? good + line : line + "\n" + good) + "\n", 540, view, message));
+            EXPECT_EQ(message, c.message);
+            ASSERT_EQ(view.points2d.size(), 68u);
+            EXPECT_FLOAT_EQ(view.points2d[0].x, 230);
+            EXPECT_EQ(view.points3d[67].z, 201);
+            EXPECT_EQ(view.translation.x, 10);
+        }
         landmarkView view;
         view.points2d.assign(68, pixel2{4, 5});
         std::string message;
-        EXPECT_FALSE(readText(kHeader + dataLine(fullFields()) + "\n" + line + "\n", 540, view, message));
+        EXPECT_FALSE(readText(kHeader + line + "\n", 540, view, message));
         EXPECT_EQ(message, c.message);
         ASSERT_EQ(view.points2d.size(), 68u);
         EXPECT_EQ(view.points2d[0].x, 4);

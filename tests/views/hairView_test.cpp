@@ -461,9 +461,16 @@ TEST_F(LandmarkTest, ACutLineOrAFacelessFrameIsNoFrameAndTheLastFaceWins) {
          {centreX, centreY}},
         {"the last of two faces, then a cut line",
          {landmarkLine(960, 540), landmarkLine(555, 0), fieldsLine(100, 960, 540)}, {0, 0}, {0, 0}},
-        // A success field of "1.0" or text is a face, as before; only a 0 marks a faceless frame.
+        // The detector's own columns are not read: its success flag neither makes nor unmakes a face.
         {"success written as 1.0", {withField(landmarkLine(555, 0), landmarkFile::successField, "1.0")}, {0, 0}, {0, 0}},
         {"success as text", {withField(landmarkLine(555, 0), landmarkFile::successField, "yes")}, {0, 0}, {0, 0}},
+        {"success 0 on a line with a face", {landmarkLine(960, 540), withField(landmarkLine(555, 0), 4, "0")}, {0, 0},
+         {0, 0}},
+        {"success 1 on a line without a face", {landmarkLine(960, 540), withField(landmarkLine(0, 0), 4, "1")},
+         {centreX, centreY}, {centreX, centreY}},
+        // One point at the image origin is still a face; only all 68 there is none.
+        {"one point at 0", {landmarkLine(960, 540), withField(landmarkLine(555, 0), landmarkFile::firstXField, "0")},
+         {float(cellW) / 540.0f * landmarkFile::photoX(0, 540), 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,11 +531,41 @@ TEST_F(LandmarkTest, ANumberIsReadAsStofReadsIt) {
     EXPECT_EQ(view.getLandmarks()[0].x, centreX);
     load({lineWithField(84, "5.4e2 ")});
     EXPECT_EQ(view.getLandmarks()[0].y, centreY);
-    // A field starts two characters after its comma, whatever those are.
-    std::string line = lineWithField(16, "960");
-    line.replace(line.find(", 960, "), 7, ",9960, ");
-    load({line});
-    EXPECT_EQ(view.getLandmarks()[0].x, centreX);
+}
+
+// A field starts after its comma and the blank that follows it. A comma alone would cut the
+// next field's first character, so such a line is no frame, whatever it holds.
+TEST_F(LandmarkTest, ALineWhoseCommasLackTheirBlankIsNotTaken) {
+    std::string glued = landmarkLine(960, 540);
+    glued.replace(glued.find(", 960, "), 7, ",9960, ");  // read as 960 if the blank were skipped
+    std::string allGlued = landmarkLine(960, 540);
+    for (std::size_t at; (at = allGlued.find(", ")) != std::string::npos;) allGlued.erase(at + 1, 1);
+    std::string inTheFirstColumns = landmarkLine(960, 540);
+    inTheFirstColumns.replace(inTheFirstColumns.find(", "), 2, ",");
+    for (const std::string& bad : {glued, allGlued, inTheFirstColumns}) {
+        SCOPED_TRACE(bad.substr(0, 60));
+        // Alone: no frame with a face.
+        hairView v;
+        v.setupView(cellX, cellY, cellW, cellH);
+        v.setOriginal(solidImage(540, 720, black));
+        writeLandmarkFile(path, {bad});
+        {
+            consoleCapture capture;
+            v.loadLandmarks(path);
+            EXPECT_EQ(capture.text(), "Open file Successful\n" + noFaceLine(path));
+        }
+        EXPECT_FALSE(v.getHasLandmarks());
+        // After a good line, and before one: the good lines are the ones used.
+        EXPECT_EQ(load({landmarkLine(555, 0), bad}), "Open file Successful\n");
+        EXPECT_EQ(view.getLandmarks()[0], ofVec2f(0, 0));
+        load({landmarkLine(555, 0), landmarkLine(960, 540), bad});
+        EXPECT_EQ(view.getLandmarks()[0], ofVec2f(centreX, centreY));
+    }
+    // The comma after the last y field read needs no blank: what follows it is not read.
+    std::string tail = landmarkLine(960, 540);
+    tail.replace(tail.rfind(", "), 2, ",");
+    EXPECT_EQ(load({landmarkLine(555, 0), tail}), "Open file Successful\n");
+    EXPECT_EQ(view.getLandmarks()[67], ofVec2f(centreX, centreY));
 }
 
 struct BadFieldCase {
@@ -538,7 +575,9 @@ struct BadFieldCase {
     const char* message;
 };
 
-TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
+// A field that is no number makes its line no frame and prints the conversion's message once;
+// the other lines of the file still count.
+TEST_F(LandmarkTest, ABadFieldPassesItsLineOverWithTheConversionMessage) {
     const std::vector<BadFieldCase> cases = {
         {"not a number in an x column", 20, "abc", "invalid stof argument"},
         {"not a number in an unused pose column", 12, "x1", "invalid stof argument"},
@@ -546,10 +585,31 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
         {"beyond the float range", 20, "1e39", "stof argument out of range"},
         {"beyond the float range, negative", 90, "-3e40", "stof argument out of range"},
         {"below the float range", 30, "1e-40", "stof argument out of range"},
+        {"NaN", 50, "nan", "invalid stof argument"},
+        {"infinity", 140, "-inf", "stof argument out of range"},
     };
     for (const BadFieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bad = lineWithField(c.field, c.text);
+        // After a good line, before one, and twice: the good line is used, one message.
+        for (const std::vector<std::string>& lines : {std::vector<std::string>{landmarkLine(555, 0), bad},
+                                                      std::vector<std::string>{bad, landmarkLine(555, 0)},
+                                                      std::vector<std::string>{bad, landmarkLine(555, 0), bad}}) {
+            hairView v;
+            v.setupView(cellX, cellY, cellW, cellH);
+            v.setOriginal(solidImage(540, 720, black));
+            writeLandmarkFile(path, lines);
+            consoleCapture capture;
+            v.loadLandmarks(path);
+            EXPECT_EQ(capture.text(), std::string("Open file Successful\n") + c.message + "\n");
+            EXPECT_TRUE(v.getHasLandmarks());
+            ASSERT_EQ(v.getLandmarks().size(), 68u);
+            EXPECT_EQ(v.getLandmarks()[0], ofVec2f(0, 0));
+            EXPECT_EQ(v.getLandmarks()[67], ofVec2f(0, 0));
+        }
+        // Alone: the view keeps what it had, whether it had landmarks or not.
         for (bool loadedBefore : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? ", after an earlier read" : ", first read"));
+            SCOPED_TRACE(loadedBefore ? "after an earlier read" : "first read");
             hairView v;
             v.setupView(cellX, cellY, cellW, cellH);
             v.setOriginal(solidImage(540, 720, black));
@@ -559,15 +619,14 @@ TEST_F(LandmarkTest, ABadFieldEndsTheReadingWithTheConversionMessage) {
                 v.loadLandmarks(path);
             }
             const std::vector<ofVec2f> before = v.getLandmarks();
-            // A good line, then the bad one: nothing of either is taken.
-            writeLandmarkFile(path, {landmarkLine(555, 0), lineWithField(c.field, c.text)});
+            writeLandmarkFile(path, {bad});
             std::string out;
             {
                 consoleCapture capture;
                 v.loadLandmarks(path);
                 out = capture.text();
             }
-            EXPECT_EQ(out, std::string("Open file Successful\n") + c.message + "\n");
+            EXPECT_EQ(out, std::string("Open file Successful\n") + c.message + "\n" + noFaceLine(path));
             EXPECT_EQ(v.getHasLandmarks(), loadedBefore);
             EXPECT_TRUE(sameBytes(v.getLandmarks(), before));
         }
@@ -586,7 +645,7 @@ TEST_F(LandmarkTest, BadFilesKeepTheLandmarksAndSayWhy) {
         const char* name;
         kind what;
         std::string content;
-        const char* said;  // the line after "Open file Successful"; "" for the no-face line
+        const char* said;  // the conversion's message before the no-face line, or ""
     };
     const std::vector<Case> cases = {
         {"an empty file", text, "", ""},
@@ -627,9 +686,10 @@ TEST_F(LandmarkTest, BadFilesKeepTheLandmarksAndSayWhy) {
                 v.loadLandmarks(path);
                 out = capture.text();
             }
-            const std::string expected = c.said == nullptr ? notRegularLine(path)
-                                         : *c.said == 0    ? "Open file Successful\n" + noFaceLine(path)
-                                                           : "Open file Successful\n" + std::string(c.said) + "\n";
+            const std::string expected =
+                c.said == nullptr ? notRegularLine(path)
+                : *c.said == 0    ? "Open file Successful\n" + noFaceLine(path)
+                                  : "Open file Successful\n" + std::string(c.said) + "\n" + noFaceLine(path);
             EXPECT_EQ(out, expected);
             EXPECT_EQ(v.getHasLandmarks(), loadedBefore);
             EXPECT_TRUE(sameBytes(v.getLandmarks(), before));
