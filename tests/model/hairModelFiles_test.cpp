@@ -8,8 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include <sstream>
 
 #include "consoleCapture.h"
+#include "faultChild.h"
 #include "fieldFile.h"
 #include "hairModel.h"
 #include "strandFile.h"
@@ -31,17 +30,7 @@ using testsupport::writeTextFile;
 
 namespace {
 
-// Clears the capabilities that let root pass the files' permission bits from this process's
-// effective set.
-bool dropPermissionOverrides() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-        data[bit / 32].effective &= ~(1u << (bit % 32));
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
+using testsupport::dropPermissionOverrides;
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
