@@ -432,6 +432,35 @@ TEST_F(ModelFiles, ASaveIntoAReadOnlyFolderSaysSoAndKeepsTheEarlierFile) {
     ::chmod(dir.file("locked").c_str(), 0755);
 }
 
+// A save whose file is a FIFO, a folder or a link to /dev/zero is refused with the usual one
+// line before anything is written, and nothing waits on a FIFO: each save runs in a child that
+// the watchdog ends should it hang.
+TEST_F(ModelFiles, ASaveOntoAThingThatIsNoFileIsRefusedWithOneLine) {
+    model.strands = {dipThenClimb(0)};
+    model.tensorField.assign(2, 2, 2, ofVec3f(1, 1, 1));
+    for (const badFile& r : [] { std::vector<badFile> rows; addNotRegularRows(rows); return rows; }()) {
+        SCOPED_TRACE(r.what);
+        const std::string path = dir.file("hair.txt");
+        ASSERT_TRUE(testsupport::plant(path, r.kind));
+        for (auto action : {&hairModel::saveStrands, &hairModel::saveTensorField}) {
+            const int result = testsupport::inWatchedChild([&] {
+                int failures = 0;
+                const std::string out = run(action, path);
+                CHILD_CHECK(out == "Unable to open file\n");
+                if (failures) std::fprintf(stderr, "%s", out.c_str());
+                return failures;
+            });
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(),
+                      r.kind == chosen::folder ? std::filesystem::file_type::directory
+                      : r.kind == chosen::fifo ? std::filesystem::file_type::fifo
+                                               : std::filesystem::file_type::symlink);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        }
+        std::filesystem::remove_all(path);
+    }
+}
+
 TEST_F(ModelFiles, ASaveThatCannotWriteEveryLineKeepsTheEarlierFileWhole) {
     // A file-size limit stands in for a full disk: the write fails part way.
     writeTextFile(dir.file("big.txt"), "earlier");
@@ -442,7 +471,7 @@ TEST_F(ModelFiles, ASaveThatCannotWriteEveryLineKeepsTheEarlierFileWhole) {
         int code = -1;
         const std::string out = inUnprivilegedChild(
             [&] {
-                ::signal(SIGXFSZ, SIG_IGN);
+                ::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up does
                 rlimit previous{};
                 ::getrlimit(RLIMIT_FSIZE, &previous);
                 rlimit small = previous;
