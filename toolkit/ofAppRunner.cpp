@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <csignal>
 #include <chrono>
 #include <memory>
 
@@ -342,7 +343,15 @@ ofCoreEvents& ofEvents() {
     return events;
 }
 
+namespace {
+// What the process needs before it does anything else. A write past a file-size limit would
+// end the program (SIGXFSZ) in the middle of a save; ignored, the write fails instead, and
+// the save reports it and keeps the earlier file as it does on a full disk.
+void startProcess() { ::signal(SIGXFSZ, SIG_IGN); }
+}  // namespace
+
 void ofSetupOpenGL(int w, int h, ofWindowMode mode) {
+    startProcess();
     st().requestedW = w;
     st().requestedH = h;
     st().mode = mode;
@@ -351,6 +360,7 @@ void ofSetupOpenGL(int w, int h, ofWindowMode mode) {
 
 int ofRunApp(ofBaseApp* app) {
     std::unique_ptr<ofBaseApp> owned(app);
+    startProcess();
     RunnerState& s = st();
     if (!s.window && !createWindow(s.requestedW, s.requestedH, s.mode)) {
         ofLogError("ofAppRunner") << "no window: the application cannot run";

@@ -33,13 +33,16 @@ public:
 };
 
 // Opens the GL 2.1 window (windowed or full screen on the primary monitor), with the title
-// last given to ofSetWindowTitle (none by default).
+// last given to ofSetWindowTitle (none by default). First it sets up the process as every
+// program on the toolkit runs: SIGXFSZ is ignored, so that a write past a file-size limit
+// fails and is reported (a save keeps the earlier file) instead of ending the program.
 void ofSetupOpenGL(int w, int h, ofWindowMode mode);
 // The window's title, kept for a window opened later too. GUI thread only.
 void ofSetWindowTitle(const std::string& title);
 // The title last set (GLFW has no getter); empty when none was set.
 std::string ofGetWindowTitle();
-// Takes ownership of `app`: registers its handlers (priority OF_EVENT_ORDER_APP), calls
+// Takes ownership of `app` (and sets up the process as ofSetupOpenGL does): registers its
+// handlers (priority OF_EVENT_ORDER_APP), calls
 // setup, then runs frames (update, draw, event polling) until Escape, the close button or
 // ofExit ends the loop; then calls the exit handler once, closes the window, deletes the
 // application and returns 0.

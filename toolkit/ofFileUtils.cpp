@@ -1,6 +1,7 @@
 #include "ofFileUtils.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,49 @@ bool ofFile::doesFileExist(const std::string& path, bool relativeToData) {
     return !path.empty() && fs::exists(full, ec);
 }
 
+namespace {
+// Why a thing of this mode is no file to read or replace, "" for a regular file.
+std::string modeNotRegular(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "something else";
+    return std::string("it is ") + kind + ", not a regular file";
+}
+}  // namespace
+
+std::string ofFile::whyNotRegular(const std::string& path, bool relativeToData) {
+    const std::string full = relativeToData ? ofToDataPath(path) : path;
+    struct stat st {};
+    if (path.empty() || ::stat(full.c_str(), &st) != 0) return "";
+    return modeNotRegular(st.st_mode);
+}
+
+int ofOpenRegularFile(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (why) *why = modeNotRegular(st.st_mode);
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO put in place since the look above opens at once instead of waiting
+    // for a writer, and is refused below; O_NOCTTY: a terminal never becomes the controlling one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = S_ISREG(st.st_mode) ? std::string(std::strerror(errno)) : modeNotRegular(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    // A regular file's reads never wait; the reader gets a plain descriptor.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool ofDirectory::doesDirectoryExist(const std::string& path, bool relativeToData) {
     std::error_code ec;
     return fs::is_directory(relativeToData ? ofToDataPath(path) : path, ec);
@@ -104,7 +148,9 @@ std::size_t ofDirectory::listDir() {
     std::error_code ec;
     if (!fs::is_directory(full, ec)) return 0;
     for (fs::directory_iterator it(full, ec), end; !ec && it != end; it.increment(ec)) {
-        entries.push_back(ofFilePath::join(dirPath, it->path().filename().string()));
+        const std::string name = it->path().filename().string();
+        if (!showHidden && name[0] == '.') continue;
+        entries.push_back(ofFilePath::join(dirPath, name));
     }
     sort();
     return entries.size();
@@ -200,27 +246,73 @@ bool ofFileWriteSet::createFoldersFor(const std::string& path, std::string* erro
     return true;
 }
 
+namespace {
+
+const char* const kTempMark = ".tmp";  // ".NAME" + kTempMark + "PID-N"
+
+// The process id in a temporary file's name of the set's own pattern for `name`
+// (".NAME.tmpPID-N" or ".NAME.tmpPID-N.old"); 0 when the name is none.
+pid_t temporaryOwner(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + kTempMark;
+    if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::size_t i = prefix.size();
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i]))) ++i;
+        return i - start;
+    };
+    const std::size_t pidStart = i;
+    const std::size_t pidDigits = digits();
+    if (pidDigits == 0 || pidDigits > 9 || i >= entry.size() || entry[i] != '-') return 0;
+    ++i;
+    if (digits() == 0) return 0;
+    const std::string rest = entry.substr(i);
+    if (!rest.empty() && rest != ".old") return 0;
+    return pid_t(std::stol(entry.substr(pidStart, pidDigits)));
+}
+
+// Removes beside `target` the temporary files of the set's pattern left by a process that no
+// longer runs: a save killed part way. Those of a running process (this one included) are
+// another save's, still at work; nothing else is touched.
+void removeDeadTemporaries(const fs::path& target) {
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = temporaryOwner(it->path().filename().string(), name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+    }
+}
+
+}  // namespace
+
 // The temporary file beside the target, filled by `body`, flushed and closed; removed again
 // on any failure. The rename waits for commit().
 bool ofFileWriteSet::stage(const std::string& path, const std::function<bool(int)>& body, std::string* error) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return failWith(error, "cannot create a file without a name");
+    }
     std::error_code ec;
-    // The rename goes beside the real file, so a link keeps pointing at it.
-    fs::path target = fs::weakly_canonical(fs::path(path), ec);
+    // Made absolute first, so that the temporary file of a relative name goes into the working
+    // folder beside it (a bare name has no parent of its own); then the links resolved, so the
+    // rename goes beside the real file and a link keeps pointing at it.
+    fs::path target = fs::absolute(fs::path(path), ec);
     if (ec) target = path;
+    const fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        // Not a file that a rename may replace: write into it directly.
-        int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return failWith(error, "cannot open " + target.string());
-        bool ok = body(fd);
-        int saved = errno;
-        if (::close(fd) != 0 && ok) return failWith(error, "cannot close " + target.string());
-        errno = saved;
-        return ok ? true : failWith(error, "cannot write " + target.string());
+        // Refused before anything is written. The reason is in the text: errno says nothing.
+        if (error) *error = "cannot open " + path + ": " + modeNotRegular(st.st_mode);
+        return false;
     }
+    removeDeadTemporaries(target);
     static std::atomic<unsigned> counter{0};
-    const std::string temp = target.parent_path().string() + "/." + target.filename().string() + ".tmp" +
+    const std::string temp = target.parent_path().string() + "/." + target.filename().string() + kTempMark +
                              std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
     if (fd < 0) return failWith(error, "cannot create " + temp);
@@ -287,16 +379,18 @@ bool ofFileWriteSet::commit(std::string* error, std::string* failedPath) {
         if (::rename(f.temp.c_str(), f.target.c_str()) == 0) continue;
 
         const int saved = errno;
+        // Copies: `f` lives in `staged`, which the clean-up below empties.
+        const std::string failedTemp = f.temp, failedTarget = f.target;
         if (!kept[i].backup.empty()) ::unlink(kept[i].backup.c_str());
         for (std::size_t j = i; j-- > 0;) {
             if (!kept[j].existed) ::unlink(staged[j].target.c_str());
             else if (!kept[j].backup.empty()) ::rename(kept[j].backup.c_str(), staged[j].target.c_str());
         }
-        if (failedPath) *failedPath = f.target;
         staged.erase(staged.begin(), staged.begin() + std::ptrdiff_t(i));
         discard();
+        if (failedPath) *failedPath = failedTarget;
         errno = saved;
-        return failWith(error, "cannot rename " + f.temp + " to " + f.target);
+        return failWith(error, "cannot rename " + failedTemp + " to " + failedTarget);
     }
     for (const earlier& e : kept)
         if (!e.backup.empty()) ::unlink(e.backup.c_str());

@@ -20,8 +20,13 @@ std::string ofGetExecutableDirectory();
 // versions are kept as hard links until the commit ends; on a file system without hard links
 // they cannot be). A set that is discarded, destroyed uncommitted or whose commit fails leaves
 // no temporary file behind, nor any folder that createFoldersFor() made for it.
-// A target that exists and is not a regular file (a device such as /dev/full) cannot be renamed
-// over: it is written directly when added, with the same checks, as it holds nothing to keep.
+// A target that exists and is neither a regular file nor a link to one (a folder, a FIFO, a
+// device) is refused when added, before anything is written: a FIFO would wait for a reader,
+// a device would swallow the file. A link to a regular file is written through: the file it
+// points at is replaced and the link stays.
+// Temporary files are named ".NAME.tmpPID-N" (and ".NAME.tmpPID-N.old" for a kept earlier
+// version); adding a file removes those beside it that a process no longer running left,
+// a save that was killed part way.
 // One thread at a time; several sets may be used at once on different threads.
 class ofFileWriteSet {
 public:
@@ -41,8 +46,9 @@ public:
     bool add(const std::string& path, const std::function<void(std::ostream& out)>& produce,
              std::string* error = nullptr);
     // Renames every added file into place, in the order added. On failure returns false with
-    // the reason in `error` and the path that could not be replaced in `failedPath`, and every
-    // target is as it was before the set (see above). The set is empty afterwards either way.
+    // the reason in `error` (naming the temporary file and the target) and the target that
+    // could not be replaced in `failedPath`, and every target is as it was before the set (see
+    // above). The set is empty afterwards either way.
     bool commit(std::string* error = nullptr, std::string* failedPath = nullptr);
     // Removes the temporary files and the folders made for them; the targets stay as they were.
     void discard();
@@ -78,7 +84,17 @@ class ofFile {
 public:
     // True when the path names an existing regular file or folder.
     static bool doesFileExist(const std::string& path, bool relativeToData = true);
+    // Why what the path names (links followed) is no file to read or replace: "it is a FIFO,
+    // not a regular file" (or a folder, a device, a socket); "" for a regular file and for a
+    // path that names nothing.
+    static std::string whyNotRegular(const std::string& path, bool relativeToData = true);
 };
+
+// Opens the regular file at `path` (taken as given, links followed) for reading and returns
+// its descriptor, which the caller closes; -1 when it is none, with the reason in `why`
+// (whyNotRegular's text, or the system's reason it cannot be opened). A FIFO is opened without
+// waiting for a writer and refused; a device is refused before it is opened.
+int ofOpenRegularFile(const std::string& path, std::string* why = nullptr);
 
 // A listing of one folder, sorted as the toolkit sorts paths.
 class ofDirectory {
@@ -86,12 +102,16 @@ public:
     ofDirectory() = default;
     explicit ofDirectory(const std::string& path) : dirPath(path) {}
     void open(const std::string& path) { dirPath = path; }
-    // Lists every entry (files and folders); a missing folder lists nothing.
+    // Lists the entries (files and folders), hidden ones (names that begin with a dot: another
+    // system's ".DS_Store", a killed save's temporary files) only when they are asked for;
+    // a missing folder lists nothing.
     std::size_t listDir();
     std::size_t listDir(const std::string& path) { open(path); return listDir(); }
     // Ascending byte order of the paths, except that two names that are both plain
     // whole numbers compare by numeric value.
     void sort();
+    // Whether the next listings hold hidden entries; they do not by default.
+    void setShowHidden(bool show) { showHidden = show; }
     std::size_t size() const { return entries.size(); }
     std::string getPath(std::size_t i) const { return entries[i]; }
     std::string getName(std::size_t i) const { return ofFilePath::getFileName(entries[i]); }
@@ -101,5 +121,6 @@ public:
 
 private:
     std::string dirPath;
+    bool showHidden = false;
     std::vector<std::string> entries;
 };

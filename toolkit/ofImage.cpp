@@ -1,7 +1,11 @@
 #include "ofImage.h"
 
 #include <FreeImage.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -81,6 +85,51 @@ bool fromBitmap(FIBITMAP* src, ofPixels& pix) {
     return pix.isAllocated();
 }
 
+// An image file opened for decoding: only a regular file, read through its descriptor, so that
+// the decoder never opens a FIFO (it would wait for a writer) or a device (/dev/zero reads
+// without end) by name.
+class imageFile {
+public:
+    explicit imageFile(const std::string& full) {
+        const int fd = ofOpenRegularFile(full, &why);
+        if (fd >= 0 && !(file = ::fdopen(fd, "rb"))) {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
+        io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle h) -> unsigned {
+            return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(h)));
+        };
+        io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+        io.seek_proc = [](fi_handle h, long offset, int origin) -> int {
+            return std::fseek(static_cast<std::FILE*>(h), offset, origin);
+        };
+        io.tell_proc = [](fi_handle h) -> long { return std::ftell(static_cast<std::FILE*>(h)); };
+    }
+    ~imageFile() {
+        if (file) std::fclose(file);
+    }
+    imageFile(const imageFile&) = delete;
+    imageFile& operator=(const imageFile&) = delete;
+
+    bool opened() const { return file != nullptr; }
+    // Why it was not opened.
+    const std::string& reason() const { return why; }
+    // The format from the file's first bytes, else from its name; FIF_UNKNOWN when neither
+    // tells a format that can be read.
+    FREE_IMAGE_FORMAT format(const std::string& full) {
+        FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, file, 0);
+        std::fseek(file, 0, SEEK_SET);
+        if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
+        return fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif) ? fif : FIF_UNKNOWN;
+    }
+    FIBITMAP* decode(FREE_IMAGE_FORMAT fif, int flags) { return FreeImage_LoadFromHandle(fif, &io, file, flags); }
+
+private:
+    std::FILE* file = nullptr;
+    std::string why;
+    FreeImageIO io{};
+};
+
 }  // namespace
 
 bool ofImage_<unsigned char>::load(const std::string& path) {
@@ -88,10 +137,13 @@ bool ofImage_<unsigned char>::load(const std::string& path) {
     touch();
     pixels.clear();
     std::string full = ofToDataPath(path);
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
-    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
-    FIBITMAP* bmp = nullptr;
-    if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) bmp = FreeImage_Load(fif, full.c_str(), 0);
+    imageFile file(full);
+    if (!file.opened()) {
+        ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << full << "\": " << file.reason();
+        return false;
+    }
+    const FREE_IMAGE_FORMAT fif = file.format(full);
+    FIBITMAP* bmp = fif != FIF_UNKNOWN ? file.decode(fif, 0) : nullptr;
     if (!bmp) {
         ofLogError("ofImage") << "loadImage(): couldn't load image from \"" << full << "\"";
         return false;
@@ -108,11 +160,12 @@ bool ofImage_<unsigned char>::load(const std::string& path) {
 bool ofImage_<unsigned char>::readSize(const std::string& path, int& width, int& height) {
     initFreeImage();
     std::string full = ofToDataPath(path);
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
-    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
+    imageFile file(full);
+    if (!file.opened()) return false;
+    const FREE_IMAGE_FORMAT fif = file.format(full);
+    if (fif == FIF_UNKNOWN) return false;
     int flags = FreeImage_FIFSupportsNoPixels(fif) ? FIF_LOAD_NOPIXELS : 0;
-    FIBITMAP* bmp = FreeImage_Load(fif, full.c_str(), flags);
+    FIBITMAP* bmp = file.decode(fif, flags);
     if (!bmp) return false;
     width = int(FreeImage_GetWidth(bmp));
     height = int(FreeImage_GetHeight(bmp));

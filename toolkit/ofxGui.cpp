@@ -1,7 +1,6 @@
 #include "ofxGui.h"
 
 #include <pugixml.hpp>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -586,6 +585,13 @@ constexpr const char* kRootTag = "settings";
 
 bool ofxPanel::saveToFile(const std::string& file) {
     std::string path = ofToDataPath(file);
+    // A FIFO, a device or a folder in the file's place is neither read nor written: the save
+    // is refused before anything changes.
+    const std::string notRegular = ofFile::whyNotRegular(path, false);
+    if (!notRegular.empty()) {
+        ofLogError("ofxPanel") << "couldn't save settings to \"" << path << "\": " << notRegular;
+        return false;
+    }
     pugi::xml_document doc;
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
@@ -624,9 +630,9 @@ bool ofxPanel::loadFromFile(const std::string& file) {
     std::string path = ofToDataPath(file);
     // Only a regular file (or a link to one) is read: opening a FIFO waits for a writer
     // forever, and a device may read without end. A missing file is the parser's to report.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        ofLogError("ofxPanel") << "couldn't load settings from \"" << path << "\": it is not a regular file";
+    const std::string notRegular = ofFile::whyNotRegular(path, false);
+    if (!notRegular.empty()) {
+        ofLogError("ofxPanel") << "couldn't load settings from \"" << path << "\": " << notRegular;
         return false;
     }
     pugi::xml_document doc;

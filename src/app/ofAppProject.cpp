@@ -43,13 +43,25 @@ void reportTooLarge(const std::string& path, long long w, long long h) {
               << " pixels a side and " << maxImagePixels / 1000000 << " megapixels)" << std::endl;
 }
 
-// The size check before the pixels are decoded; a file whose header cannot be read is left
-// to the loader, which reports it.
-bool fileSizeAllowed(const std::string& path) {
+// The checks before an image file is decoded, each refusal in one line: only a regular file
+// is read (a FIFO would wait for a writer forever, a link to /dev/zero read without end), and
+// only one small enough to hold. A file whose header cannot be read is left to the loader,
+// which reports it.
+bool imageFileAllowed(const std::string& path) {
+    const std::string notRegular = ofFile::whyNotRegular(path);
+    if (!notRegular.empty()) {
+        std::cout << "Image not loaded: " << path << " (" << notRegular << ")" << std::endl;
+        return false;
+    }
     int w = 0, h = 0;
     if (!ofImage::readSize(path, w, h) || imageSizeAllowed(w, h)) return true;
     reportTooLarge(path, w, h);
     return false;
+}
+
+// The file of view `view` in a slot folder of the project folder `folder`.
+std::string projectImagePath(const std::string& folder, const projectSlotFolder& slot, int view) {
+    return folder + slot.folder + "0" + std::to_string(view) + "_" + ofApp::viewName(view) + ".png";
 }
 }  // namespace
 
@@ -85,11 +97,23 @@ void ofApp::saveProjectPressed() {
     // Every image is written beside its target first and all are renamed into place only
     // when each one was written, so a save that fails part way (a full disk) leaves the
     // project on disk as it was, without a half old, half new set of views.
+    // A FIFO, a device or a folder in the place of a file to write refuses the whole save
+    // before any image is encoded; nothing of it is written.
+    for (const projectSlotFolder& kept : projectSlotFolders) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string path = projectImagePath(folder, kept, i);
+            const std::string notRegular = ofFile::whyNotRegular(path);
+            if (!notRegular.empty() && views[i]->getImage(kept.slot).isAllocated()) {
+                std::cout << "Save Project failed: could not write " << path << " (" << notRegular << ")" << std::endl;
+                return;
+            }
+        }
+    }
     ofFileWriteSet files;
     for (const projectSlotFolder& kept : projectSlotFolders) {
         for (int i = 0; i < 8; ++i) {
             ofImage image = views[i]->getImage(kept.slot);
-            const std::string path = folder + kept.folder + "0" + std::to_string(i) + "_" + viewName(i) + ".png";
+            const std::string path = projectImagePath(folder, kept, i);
             // An empty slot is not written and is no failure.
             if (image.isAllocated() && !image.save(path, files)) {
                 std::cout << "Save Project failed: could not write " << path << std::endl;
@@ -126,7 +150,7 @@ void ofApp::loadProject(const ofFileDialogResult& result) {
         ofDirectory dir(projectFolder + kept.folder);
         dir.listDir();
         for (std::size_t k = 0; k < dir.size() && k < 8; ++k) {
-            if (!fileSizeAllowed(dir.getPath(k))) continue;
+            if (!imageFileAllowed(dir.getPath(k))) continue;
             ofImage image;
             image.load(dir.getPath(k));
             hairView* view = views[k];
@@ -180,7 +204,7 @@ void ofApp::loadViewImage(const ofFileDialogResult& result) {
     ofLogVerbose() << "The file exists - now checking the type via file extension";
     std::string ext = ofToUpper(ofFilePath::getFileExt(result.getName()));
     if (ext != "JPG" && ext != "PNG") return;
-    if (!fileSizeAllowed(result.getPath())) return;
+    if (!imageFileAllowed(result.getPath())) return;
     ofImage image;
     image.load(result.getPath());
     if (image.isAllocated()) {

@@ -1,6 +1,7 @@
 // Saving onto a disk that fills up: nothing written earlier may be lost, and the failure
 // must be reported instead of success.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -48,17 +49,80 @@ bool leftoverTemporaries(const std::string& dir) {
     return false;
 }
 
-TEST(ImageSave, WriteErrorsAreReportedAndADeviceIsNeverReplaced) {
+TEST(ImageSave, WriteErrorsAreReportedAndTheFileKept) {
+    scratchFolder dir;
+    const std::string path = dir.file("a.png");
+    ASSERT_TRUE(patternImage(10, 12, 1).save(path));
+    const std::string before = readWholeFile(path);
+    // Under a file-size limit, as on a full disk, the write fails part way.
+    const int result = inFaultChild([&] {
+        int failures = 0;
+        std::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up does
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing::internal::CaptureStderr();
+        const bool saved = noiseImage(300, 300, 1).save(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        CHILD_CHECK(!saved);
+        CHILD_CHECK(countOf(said, "\n") == 1);
+        CHILD_CHECK(said.find("couldn't save \"" + path + "\": cannot write ") != std::string::npos);
+        if (failures) std::fprintf(stderr, "%s", said.c_str());
+        return failures;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readWholeFile(path), before);
+    EXPECT_FALSE(leftoverTemporaries(dir.path()));
+}
+
+TEST(ImageSave, ADeviceIsNeitherWrittenNorReplaced) {
     struct stat before {};
     ASSERT_EQ(stat("/dev/full", &before), 0);
     ASSERT_TRUE(S_ISCHR(before.st_mode));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(patternImage(64, 64).save("/dev/full"));
-    EXPECT_FALSE(noiseImage(300, 300, 1).save("/dev/full"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot open /dev/full: it is a device, not a regular file"), std::string::npos) << said;
     struct stat after {};
     ASSERT_EQ(stat("/dev/full", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode)) << "/dev/full must stay the device";
     EXPECT_EQ(after.st_rdev, before.st_rdev);
     EXPECT_FALSE(leftoverTemporaries("/dev"));
+}
+
+// The program itself, not a test that ignores the signal for it, outlives a write past a
+// file-size limit: started with no display, under a limit of 0 bytes and SIGXFSZ at its
+// default, it writes its error lines into a file and ends as a program without a window
+// does, instead of being killed by the signal.
+TEST(ProgramStart, TheProgramOutlivesAWritePastAFileSizeLimit) {
+    scratchFolder dir;
+    const std::string program = std::string(RUN_DIR) + "/hairApp";
+    ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program;
+    const std::string errors = dir.file("stderr.txt");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0 || ::dup2(fd, 1) < 0) ::_exit(121);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::signal(SIGXFSZ, SIG_DFL);  // an ignored signal would stay ignored across exec
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::alarm(60);  // a watchdog, inherited by the program
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(122);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " (SIGXFSZ is " << SIGXFSZ << ")";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // no window: the application cannot run
+    EXPECT_EQ(fs::file_size(errors), 0u);  // nothing could be written past the limit
 }
 
 TEST(ImageSave, ASaveReplacesTheFileWholeAndKeepsItsMode) {
@@ -87,21 +151,6 @@ std::map<std::string, std::string> filesUnder(const std::string& dir) {
     return files;
 }
 
-// Stores an image in every slot of every view: the slots in save order, the last one
-// (Confidence) from `last`.
-void fillViews(ofApp& app, int seed, const std::function<ofImage(int view)>& last) {
-    for (int i = 0; i < 8; ++i) {
-        hairView& v = *app.views[i];
-        v.setOriginal(patternImage(40, 30, seed + 10 * i + 1));
-        v.setBinMask(patternImage(40, 30, seed + 10 * i + 2));
-        v.setSegmented(patternImage(40, 30, seed + 10 * i + 3));
-        v.setEdited(patternImage(40, 30, seed + 10 * i + 4));
-        v.setArgmax(patternImage(40, 30, seed + 10 * i + 5));
-        v.setOrientation(patternImage(40, 30, seed + 10 * i + 6));
-        v.setConfidence(last(i));
-    }
-}
-
 struct SaveFault {
     const char* name;
     const char* tmpfsSize;  // a file system this small over the folder; none: a file-size limit
@@ -122,7 +171,7 @@ TEST(ProjectSave, ASaveThatFailsPartWayLeavesTheEarlierProjectWholeAndSaysSo) {
                 h.dialogs->push(chosen);
                 consoleCapture capture;
                 if (!fault.tmpfsSize) {
-                    std::signal(SIGXFSZ, SIG_IGN);
+                    std::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up does
                     rlimit limit{};
                     ::getrlimit(RLIMIT_FSIZE, &limit);
                     limit.rlim_cur = 32 * 1024;
@@ -135,12 +184,12 @@ TEST(ProjectSave, ASaveThatFailsPartWayLeavesTheEarlierProjectWholeAndSaysSo) {
                 }
                 return capture.text();
             };
-            fillViews(app, 0, [](int i) { return patternImage(40, 30, 10 * i + 7); });
+            fillEveryView(app, 0, 40, 30);
             CHILD_CHECK(save(dir.file("proj.txt")) == "Save Project Successful\n");
             const std::map<std::string, std::string> before = filesUnder(dir.path());
             CHILD_CHECK(before.size() == 1 + 7 + 7 * 8);
 
-            fillViews(app, 500, [](int i) { return noiseImage(200, 150, unsigned(i + 1)); });
+            fillEveryView(app, 500, 40, 30, [](int i) { return noiseImage(200, 150, unsigned(i + 1)); });
             for (const std::string& chosen : {dir.file("proj.txt"), dir.file("fresh/other")}) {
                 if (chosen == dir.file("fresh/other")) fs::create_directory(dir.file("fresh"));
                 const std::string said = save(chosen);

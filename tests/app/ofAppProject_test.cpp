@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "appHarness.h"
+#include "faultChild.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
@@ -363,14 +369,175 @@ TEST_F(ProjectTest, UndecodableFilesInImageFoldersArriveEmpty) {
         writeTextFile(base + "05_notes.txt", "1 2 3");
     }
     writeTextFile(dir.file("bad.txt"), "");
-    loadProject(dir.file("bad.txt"));
+    const std::string said = loadProject(dir.file("bad.txt"));
     EXPECT_EQ(app.imageState, ofApp::mainScreen);
     EXPECT_FALSE(app.views[0]->getOriginal().isAllocated());
     EXPECT_EQ(app.lastImageWidth, 0);
     EXPECT_EQ(app.lastImageHeight, 0);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(app.views[k]->getState(), 3) << k;  // the Confidence pass ran
+    // The Confidence pass ran for every file; the folder is no file and is not read, and its
+    // view stays as it was, one line each time.
+    for (int k : {0, 1, 2, 3, 5}) EXPECT_EQ(app.views[k]->getState(), 3) << k;
+    EXPECT_EQ(app.views[4]->getState(), 0);
     EXPECT_EQ(app.views[6]->getState(), 0);
     EXPECT_FALSE(app.views[2]->getEdited().isAllocated());
+    EXPECT_EQ(countOf(said, "\n"), 7) << said;
+    EXPECT_EQ(countOf(said, "(it is a folder, not a regular file)\n"), 7) << said;
+    EXPECT_NE(said.find("Image not loaded: " + dir.file("Argmax/04_folder") + " (it is a folder"), std::string::npos);
+}
+
+// --- a save killed part way, and things that are no files ---------------------------------
+
+// The views filled as fillEveryView(app, seed, 12, 9) fills them.
+void fillEveryView(ofApp& app, int seed) { apptest::fillEveryView(app, seed, 12, 9); }
+
+// Whether every view of `app` holds the images fillEveryView(app, seed) gave, in view order.
+bool holdsEveryView(ofApp& app, int seed) {
+    bool all = true;
+    for (int i = 0; i < 8; ++i) {
+        hairView& v = *app.views[i];
+        const ofImage got[] = {v.getOriginal(), v.getBinMask(),     v.getSegmented(), v.getEdited(),
+                               v.getArgmax(),   v.getOrientation(), v.getConfidence()};
+        for (int s = 0; s < 7; ++s) {
+            if (samePixels(got[s], patternImage(12, 9, seed + 10 * i + s + 1))) continue;
+            ADD_FAILURE() << "view " << i << ", slot " << s + 1 << " is not the one saved";
+            all = false;
+        }
+    }
+    return all;
+}
+
+const char* const slotFolders[] = {"Original", "BinMask", "Segmented", "Edited", "Argmax", "Orientation", "Confidence"};
+
+std::string viewFile(int i) { return "0" + std::to_string(i) + "_" + ofApp::viewName(i) + ".png"; }
+
+// The names under `dir` of a save's temporary files.
+std::vector<std::string> temporariesUnder(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".png.tmp") != std::string::npos) found.push_back(e.path().string());
+    return found;
+}
+
+TEST_F(ProjectTest, AfterASaveKilledPartWayALoadShowsTheLastCompleteSaveInOrder) {
+    fillEveryView(app, 0);
+    ASSERT_EQ(saveProject(dir.file("proj.txt")), "Save Project Successful\n");
+    // A second save killed part way: the images of its first three slots and of half the
+    // views of the fourth were written beside their files, none renamed into place.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        fillEveryView(app, 500);
+        ofFileWriteSet files;
+        for (int s = 0; s < 4; ++s)
+            for (int i = 0; i < (s < 3 ? 8 : 4); ++i)
+                app.views[i]->getImage(std::uint8_t(s + 1)).save(dir.file(std::string(slotFolders[s]) + "/" + viewFile(i)), files);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(temporariesUnder(dir.path()).size(), 28u);
+    // And what another system leaves in every folder.
+    for (const char* f : slotFolders) writeTextFile(dir.file(std::string(f) + "/.DS_Store"), "Bud1");
+
+    {
+        AppHarness second;
+        second.dialogs->push(dir.file("proj.txt"));
+        second.app.loadProjectPressed();
+        EXPECT_TRUE(holdsEveryView(second.app, 0));
+        EXPECT_EQ(second.app.lastImageWidth, 12);
+    }
+
+    // The next save takes the leftovers away and is the one a load then shows.
+    fillEveryView(app, 900);
+    ASSERT_EQ(saveProject(dir.file("proj.txt")), "Save Project Successful\n");
+    EXPECT_EQ(temporariesUnder(dir.path()), std::vector<std::string>{});
+    for (const char* f : slotFolders) EXPECT_TRUE(pathExists(dir.file(std::string(f) + "/.DS_Store"))) << f;
+    AppHarness third;
+    third.dialogs->push(dir.file("proj.txt"));
+    third.app.loadProjectPressed();
+    EXPECT_TRUE(holdsEveryView(third.app, 900));
+}
+
+using testsupport::plantKind;
+
+struct NotAFile {
+    const char* name;
+    plantKind kind;
+    const char* why;
+};
+
+const NotAFile notFiles[] = {
+    {"a FIFO", plantKind::fifo, "it is a FIFO, not a regular file"},
+    {"a folder", plantKind::folder, "it is a folder, not a regular file"},
+    {"a link to /dev/zero", plantKind::linkToZero, "it is a device, not a regular file"},
+};
+
+// Each in a child that the watchdog ends should it hang; the child's checks travel back in
+// its exit code.
+TEST_F(ProjectTest, ImagesThatAreNoFilesAreRefusedWithOneLineAndTheViewsKept) {
+    const ofImage kept = patternImage(10, 10, 3);
+    for (const NotAFile& c : notFiles) {
+        SCOPED_TRACE(c.name);
+        scratchFolder project;
+        savePng(patternImage(20, 30, 1), project.file("Original/00_Front.png"));
+        ASSERT_TRUE(plant(project.file("Original/01_Front Left.png"), c.kind));
+        savePng(patternImage(20, 30, 2), project.file("Original/02_Side Left.png"));
+        writeTextFile(project.file("p.txt"), "");
+        ASSERT_TRUE(plant(project.file("photo.png"), c.kind));
+        const int result = inWatchedChild([&] {
+            int failures = 0;
+            app.views[1]->setOriginal(kept);
+            app.currentView = 1;
+            std::string said = withDialog(project.file("photo.png"), [&] { app.openImagePressed(); });
+            CHILD_CHECK(said == "Image not loaded: " + project.file("photo.png") + " (" + c.why + ")\n");
+            CHILD_CHECK(samePixels(app.views[1]->getOriginal(), kept));
+            CHILD_CHECK(app.lastImageWidth == 0);
+            CHILD_CHECK(!app.imageOpened);
+
+            said = loadProject(project.file("p.txt"));
+            CHILD_CHECK(said == "Image not loaded: " + project.file("Original/01_Front Left.png") + " (" + c.why + ")\n");
+            CHILD_CHECK(samePixels(app.views[0]->getOriginal(), patternImage(20, 30, 1)));
+            CHILD_CHECK(samePixels(app.views[1]->getOriginal(), kept));
+            CHILD_CHECK(samePixels(app.views[2]->getOriginal(), patternImage(20, 30, 2)));
+            if (failures) std::fprintf(stderr, "%s", said.c_str());
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(ProjectTest, ASaveOntoAThingThatIsNoFileIsRefusedBeforeAnythingIsWritten) {
+    for (const NotAFile& c : notFiles) {
+        SCOPED_TRACE(c.name);
+        scratchFolder project;
+        fillEveryView(app, 0);
+        ASSERT_EQ(saveProject(project.file("proj.txt")), "Save Project Successful\n");
+        // The thing in the place of the last file the save would write.
+        const std::string last = project.file("Confidence/" + viewFile(7));
+        fs::remove(last);
+        ASSERT_TRUE(plant(last, c.kind));
+        fs::remove(project.file("proj.txt"));
+        std::map<std::string, std::string> before;
+        for (const auto& e : fs::recursive_directory_iterator(project.path()))
+            before[e.path().string()] = e.is_regular_file() ? readWholeFile(e.path().string()) : "(other)";
+        fillEveryView(app, 500);
+        const int result = inWatchedChild([&] {
+            int failures = 0;
+            const std::string said = saveProject(project.file("proj.txt"));
+            CHILD_CHECK(said == "Save Project failed: could not write " + last + " (" + c.why + ")\n");
+            if (failures) std::fprintf(stderr, "%s", said.c_str());
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+        std::map<std::string, std::string> after;
+        for (const auto& e : fs::recursive_directory_iterator(project.path()))
+            after[e.path().string()] = e.is_regular_file() ? readWholeFile(e.path().string()) : "(other)";
+        EXPECT_EQ(after, before);  // no image replaced, no temporary file, no marker
+        EXPECT_EQ(fs::symlink_status(last).type(), c.kind == plantKind::folder ? fs::file_type::directory
+                                                   : c.kind == plantKind::fifo ? fs::file_type::fifo
+                                                                               : fs::file_type::symlink);
+    }
 }
 
 // --- photo input -----------------------------------------------------------------------------

@@ -8,8 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include <sstream>
 
 #include "consoleCapture.h"
+#include "faultChild.h"
 #include "fieldFile.h"
 #include "hairModel.h"
 #include "strandFile.h"
@@ -31,17 +30,7 @@ using testsupport::writeTextFile;
 
 namespace {
 
-// Clears the capabilities that let root pass the files' permission bits from this process's
-// effective set.
-bool dropPermissionOverrides() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-        data[bit / 32].effective &= ~(1u << (bit % 32));
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
+using testsupport::dropPermissionOverrides;
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -443,6 +432,35 @@ TEST_F(ModelFiles, ASaveIntoAReadOnlyFolderSaysSoAndKeepsTheEarlierFile) {
     ::chmod(dir.file("locked").c_str(), 0755);
 }
 
+// A save whose file is a FIFO, a folder or a link to /dev/zero is refused with the usual one
+// line before anything is written, and nothing waits on a FIFO: each save runs in a child that
+// the watchdog ends should it hang.
+TEST_F(ModelFiles, ASaveOntoAThingThatIsNoFileIsRefusedWithOneLine) {
+    model.strands = {dipThenClimb(0)};
+    model.tensorField.assign(2, 2, 2, ofVec3f(1, 1, 1));
+    for (const badFile& r : [] { std::vector<badFile> rows; addNotRegularRows(rows); return rows; }()) {
+        SCOPED_TRACE(r.what);
+        const std::string path = dir.file("hair.txt");
+        ASSERT_TRUE(testsupport::plant(path, r.kind));
+        for (auto action : {&hairModel::saveStrands, &hairModel::saveTensorField}) {
+            const int result = testsupport::inWatchedChild([&] {
+                int failures = 0;
+                const std::string out = run(action, path);
+                CHILD_CHECK(out == "Unable to open file\n");
+                if (failures) std::fprintf(stderr, "%s", out.c_str());
+                return failures;
+            });
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(),
+                      r.kind == chosen::folder ? std::filesystem::file_type::directory
+                      : r.kind == chosen::fifo ? std::filesystem::file_type::fifo
+                                               : std::filesystem::file_type::symlink);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        }
+        std::filesystem::remove_all(path);
+    }
+}
+
 TEST_F(ModelFiles, ASaveThatCannotWriteEveryLineKeepsTheEarlierFileWhole) {
     // A file-size limit stands in for a full disk: the write fails part way.
     writeTextFile(dir.file("big.txt"), "earlier");
@@ -453,7 +471,7 @@ TEST_F(ModelFiles, ASaveThatCannotWriteEveryLineKeepsTheEarlierFileWhole) {
         int code = -1;
         const std::string out = inUnprivilegedChild(
             [&] {
-                ::signal(SIGXFSZ, SIG_IGN);
+                ::signal(SIGXFSZ, SIG_IGN);  // as the program's start-up does
                 rlimit previous{};
                 ::getrlimit(RLIMIT_FSIZE, &previous);
                 rlimit small = previous;

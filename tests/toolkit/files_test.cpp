@@ -2,8 +2,14 @@
 // all-or-nothing writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "ofFileUtils.h"
+#include "faultChild.h"
 #include "ofImage.h"
 #include "scratchFolder.h"
 
@@ -100,6 +107,23 @@ TEST(DirectorySort, ListingHoldsEveryEntrySorted) {
     // A listing again from scratch gives the same, not twice as many.
     EXPECT_EQ(d.listDir(), 9u);
     EXPECT_EQ(d.getPath(0), dir + "/2");
+}
+
+TEST(DirectorySort, HiddenEntriesAreLeftOutUnlessAskedFor) {
+    const std::string dir = freshDir("hidden");
+    // What another system or a killed save leaves among the views sorts before them.
+    for (const char* n : {"00_Front.png", "01_Front Left.png", ".DS_Store", ".01_Front Left.png.tmp4242-3",
+                          ".01_Front Left.png.tmp4242-3.old", "._00_Front.png"})
+        touch(dir + "/" + n);
+    fs::create_directory(dir + "/.cache");
+    ofDirectory d(dir);
+    EXPECT_EQ(d.listDir(), 2u);
+    EXPECT_EQ(listedNames(d), (std::vector<std::string>{"00_Front.png", "01_Front Left.png"}));
+    d.setShowHidden(true);
+    EXPECT_EQ(d.listDir(), 7u);
+    EXPECT_EQ(listedNames(d),
+              (std::vector<std::string>{".01_Front Left.png.tmp4242-3", ".01_Front Left.png.tmp4242-3.old", ".DS_Store",
+                                        "._00_Front.png", ".cache", "00_Front.png", "01_Front Left.png"}));
 }
 
 TEST(DirectorySort, MissingFolderListsNothing) {
@@ -222,9 +246,25 @@ TEST(AtomicStreamWrite, TheProducedTextReplacesTheFileWholeAndAFailedWriteLeaves
     // A folder that is missing: nothing is created, the reason is given.
     EXPECT_FALSE(ofWriteFileAtomically(dir + "/missing/out.txt", [](std::ostream& out) { out << "x"; }, &why));
     EXPECT_EQ(why.rfind("cannot create ", 0), 0u) << why;
-    // A device that takes no bytes: the write fails and is reported as such.
-    EXPECT_FALSE(ofWriteFileAtomically("/dev/full", [&](std::ostream& out) { out << expected; }, &why));
-    EXPECT_EQ(why.rfind("cannot write /dev/full", 0), 0u) << why;
+    // A write that fails part way (a file-size limit, as on a full disk): reported as such,
+    // and the file keeps the text written before.
+    const int limited = testsupport::inFaultChild([&] {
+        int failures = 0;
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string reason;
+        CHILD_CHECK(!ofWriteFileAtomically(path, [&](std::ostream& out) { out << expected << expected; }, &reason));
+        std::fprintf(stderr, "under the limit: %s\n", reason.c_str());
+        CHILD_CHECK(reason.rfind("cannot write " + fs::weakly_canonical(dir).string() + "/.out.txt.tmp", 0) == 0);
+        CHILD_CHECK(reason.find(std::strerror(EFBIG)) != std::string::npos);
+        return failures;
+    });
+    EXPECT_EQ(limited, 0);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), expected);
     std::size_t entries = 0;
     for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename() != "out.txt";
     EXPECT_EQ(entries, 0u);
@@ -242,7 +282,7 @@ using testsupport::writeTextFile;
 std::vector<std::string> allNames(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        names.push_back(fs::relative(e.path(), dir).string());
+        names.push_back(e.path().lexically_relative(dir).string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -337,6 +377,248 @@ TEST(FileWriteSet, ARenameThatFailsPutsBackEveryFileAlreadyReplaced) {
     EXPECT_EQ(readWholeFile(dir.file("two/d.png")), "old d");
     EXPECT_EQ(allNames(dir.path()),
               (std::vector<std::string>{"one", "one/a.png", "two", "two/c.png", "two/d.png"}));
+}
+
+// The temporary file a set made for `target`, "" when there is none.
+std::string temporaryOf(const std::string& target) {
+    const fs::path t(target);
+    const std::string prefix = "." + t.filename().string() + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(t.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0) return it->path().string();
+    return "";
+}
+
+// A rename that fails at file `failing` of three: the line names the temporary file and the
+// target as they are, every file before it is put back, none after it is touched. Each case in
+// a child held to the permission bits (the read-only folder binds root too); a crash there, as
+// from reading freed memory under AddressSanitizer, fails the case.
+TEST(FileWriteSet, ARenameThatFailsNamesTheRealPathsAndEveryEarlierFileIsPutBack) {
+    enum class fault { targetBecameFolder, folderMadeReadOnly, temporaryTakenAway };
+    struct Case {
+        const char* name;
+        fault what;
+        std::size_t failing;  // index of the file whose rename fails
+        int error;
+    } cases[] = {
+        {"the first target became a folder", fault::targetBecameFolder, 0, EISDIR},
+        {"the second target became a folder", fault::targetBecameFolder, 1, EISDIR},
+        {"the second file's folder was made read-only", fault::folderMadeReadOnly, 1, EACCES},
+        {"the third file's temporary was taken away", fault::temporaryTakenAway, 2, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratchFolder dir;
+        const std::string root = fs::weakly_canonical(dir.path()).string();
+        // Long names, so that a path read after it was freed shows as garbage, not by chance right.
+        const std::vector<std::string> targets = {root + "/first folder with a long name/00_Front.png",
+                                                  root + "/second folder with a long name/01_Front Left.png",
+                                                  root + "/third folder with a long name/02_Side Left.png"};
+        for (std::size_t i = 0; i < targets.size(); ++i) writeTextFile(targets[i], "old " + std::to_string(i));
+        testsupport::faultOptions options;
+        options.unprivileged = true;
+        options.watchdogSeconds = 60;
+        const int result = testsupport::inFaultChild(
+            [&] {
+                int failures = 0;
+                ofFileWriteSet set;
+                std::vector<std::string> temps;
+                for (std::size_t i = 0; i < targets.size(); ++i) {
+                    const std::string bytes = "new " + std::to_string(i);
+                    CHILD_CHECK(set.add(targets[i], bytes.data(), bytes.size()));
+                    temps.push_back(temporaryOf(targets[i]));
+                    CHILD_CHECK(!temps.back().empty());
+                }
+                const std::string& target = targets[c.failing];
+                const std::string folder = fs::path(target).parent_path().string();
+                switch (c.what) {
+                    case fault::targetBecameFolder:
+                        fs::remove(target);
+                        fs::create_directory(target);
+                        break;
+                    case fault::folderMadeReadOnly: ::chmod(folder.c_str(), 0555); break;
+                    case fault::temporaryTakenAway: fs::remove(temps[c.failing]); break;
+                }
+                std::string why, failed;
+                CHILD_CHECK(!set.commit(&why, &failed));
+                std::fprintf(stderr, "%s: %s\n", c.name, why.c_str());
+                CHILD_CHECK(why == "cannot rename " + temps[c.failing] + " to " + target + ": " + std::strerror(c.error));
+                CHILD_CHECK(failed == target);
+                CHILD_CHECK(set.size() == 0);
+                for (std::size_t i = 0; i < targets.size(); ++i) {
+                    if (i == c.failing && c.what == fault::targetBecameFolder) continue;
+                    CHILD_CHECK(readWholeFile(targets[i]) == "old " + std::to_string(i));
+                }
+                // No temporary file or kept earlier version is left, but in the read-only folder,
+                // which lets nothing be removed.
+                for (std::size_t i = 0; i < targets.size(); ++i) {
+                    const bool stuck = i == c.failing && c.what == fault::folderMadeReadOnly;
+                    for (const auto& e : fs::directory_iterator(fs::path(targets[i]).parent_path())) {
+                        const std::string name = e.path().filename().string();
+                        if (name[0] == '.' && !(stuck && e.path().string() == temps[i])) {
+                            std::fprintf(stderr, "left behind: %s\n", e.path().c_str());
+                            ++failures;
+                        }
+                    }
+                }
+                ::chmod(folder.c_str(), 0755);
+                return failures;
+            },
+            options);
+        ASSERT_NE(result, testsupport::kNoUnprivileged) << "cannot give up root's permission overrides here";
+        EXPECT_EQ(result, 0);
+        if (c.what == fault::folderMadeReadOnly) {
+            // The temporary that could not be removed belongs to a process that has ended: the
+            // next save of that file takes it away.
+            ASSERT_FALSE(temporaryOf(targets[c.failing]).empty());
+            EXPECT_TRUE(ofWriteFileAtomically(targets[c.failing], "again", 5));
+            EXPECT_EQ(temporaryOf(targets[c.failing]), "");
+            EXPECT_EQ(readWholeFile(targets[c.failing]), "again");
+        }
+    }
+}
+
+// A bare file name that does not exist yet: its temporary file is made in the working folder
+// beside it, never in "/" (from where the rename would cross file systems).
+TEST(FileWriteSet, TheTemporaryFileOfARelativeNameGoesBesideIt) {
+    scratchFolder dir;
+    const int result = testsupport::inFaultChild([&] {
+        int failures = 0;
+        CHILD_CHECK(::chdir(dir.path().c_str()) == 0);
+        for (const std::string name : {"landmark3d_male.txt", "sub/settings.xml"}) {
+            if (name.find('/') != std::string::npos) fs::create_directories(dir.file("sub"));
+            std::string whereItWent, why;
+            const bool ok = ofWriteFileAtomically(
+                name,
+                [&](std::ostream& out) {
+                    // While the text is produced, its temporary file is open beside the target.
+                    whereItWent = temporaryOf(fs::absolute(name).string());
+                    out << "1 2 3\n";
+                },
+                &why);
+            std::fprintf(stderr, "%s: %s %s\n", name.c_str(), whereItWent.c_str(), why.c_str());
+            CHILD_CHECK(ok);
+            CHILD_CHECK(!whereItWent.empty());
+            CHILD_CHECK(temporaryOf("/" + fs::path(name).filename().string()).empty());
+            CHILD_CHECK(readWholeFile(dir.file(name)) == "1 2 3\n");
+            CHILD_CHECK(temporaryOf(dir.file(name)).empty());
+        }
+        return failures;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// A target that is neither a regular file nor a link to one is refused when added, before
+// anything is written and without waiting on it; the thing stays what it was. Each in a child
+// that the watchdog ends should it hang.
+TEST(FileWriteSet, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsWritten) {
+    using testsupport::plantKind;
+    struct Case {
+        const char* name;
+        plantKind kind;
+        const char* why;
+    } cases[] = {
+        {"a folder", plantKind::folder, "it is a folder, not a regular file"},
+        {"a FIFO", plantKind::fifo, "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", plantKind::linkToZero, "it is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratchFolder dir;
+        const std::string path = dir.file("strands.txt");
+        ASSERT_TRUE(testsupport::plant(path, c.kind));
+        const int result = testsupport::inWatchedChild([&] {
+            int failures = 0;
+            bool produced = false;
+            std::string why;
+            CHILD_CHECK(!ofWriteFileAtomically(path, [&](std::ostream& out) { produced = true; out << "x"; }, &why));
+            CHILD_CHECK(why == "cannot open " + path + ": " + c.why);
+            CHILD_CHECK(!produced);
+            ofFileWriteSet set;
+            CHILD_CHECK(!set.add(path, "x", 1, &why));
+            CHILD_CHECK(set.size() == 0);
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(allNames(dir.path()), std::vector<std::string>{"strands.txt"});
+        EXPECT_EQ(fs::symlink_status(path).type(), c.kind == plantKind::folder ? fs::file_type::directory
+                                                   : c.kind == plantKind::fifo ? fs::file_type::fifo
+                                                                               : fs::file_type::symlink);
+    }
+    // A device named directly is refused alike and stays the device.
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/full", &before), 0);
+    std::string why;
+    EXPECT_FALSE(ofWriteFileAtomically("/dev/full", "x", 1, &why));
+    EXPECT_EQ(why, "cannot open /dev/full: it is a device, not a regular file");
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(temporaryOf("/dev/full"), "");
+
+    // A link to a regular file is written through: the file changes, the link stays.
+    scratchFolder dir;
+    writeTextFile(dir.file("real/strands.txt"), "old");
+    fs::create_symlink(dir.file("real/strands.txt"), dir.file("strands.txt"));
+    ASSERT_TRUE(ofWriteFileAtomically(dir.file("strands.txt"), "new", 3, &why)) << why;
+    EXPECT_TRUE(fs::is_symlink(dir.file("strands.txt")));
+    EXPECT_EQ(readWholeFile(dir.file("real/strands.txt")), "new");
+    EXPECT_EQ(allNames(dir.path()), (std::vector<std::string>{"real", "real/strands.txt", "strands.txt"}));
+}
+
+// The temporary files a killed save left beside a target go with the next save of that
+// target; those of a save still running, of other targets, and whatever only looks alike stay.
+TEST(FileWriteSet, ASaveRemovesTheLeftoversOfAKilledSaveBesideItsTarget) {
+    scratchFolder dir;
+    const std::string target = dir.file("00_Front.png");
+    writeTextFile(target, "old");
+    writeTextFile(dir.file("01_Front Left.png"), "old 1");
+    // A save killed part way: its files were written beside their targets, never renamed.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ofFileWriteSet set;
+        set.add(target, "killed", 6);
+        set.add(dir.file("01_Front Left.png"), "killed 1", 8);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(temporaryOf(target).empty());
+    const std::string dead = std::to_string(killed);
+    // A save that is still at work, in another process.
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string alive = std::to_string(running);
+    const std::vector<std::string> gone = {".00_Front.png.tmp" + dead + "-17.old"};
+    const std::vector<std::string> kept = {
+        ".00_Front.png.tmp" + alive + "-2",          ".00_Front.png.tmp" + alive + "-2.old",
+        ".00_Front.png.tmp" + std::to_string(::getpid()) + "-9",
+        ".00_Front.png.tmp" + dead + "-",            ".00_Front.png.tmp" + dead + "-3.bak",
+        ".00_Front.png.tmpx" + dead + "-3",          "00_Front.png.tmp" + dead + "-3",
+        ".00_Front.png.tmp" + dead + "-3x",          ".DS_Store"};
+    for (const auto& n : gone) writeTextFile(dir.file(n), "x");
+    for (const auto& n : kept) writeTextFile(dir.file(n), "x");
+    fs::create_directory(dir.file(".00_Front.png.tmp" + dead + "-4"));  // no file of a set
+
+    std::string why;
+    EXPECT_TRUE(ofWriteFileAtomically(target, "new", 3, &why)) << why;
+    ::kill(running, SIGKILL);
+    ::waitpid(running, &status, 0);
+    EXPECT_EQ(readWholeFile(target), "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back(".00_Front.png.tmp" + dead + "-4");
+    expected.push_back(fs::path(temporaryOf(dir.file("01_Front Left.png"))).filename().string());  // not saved
+    expected.push_back("00_Front.png");
+    expected.push_back("01_Front Left.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(allNames(dir.path()), expected);
+    EXPECT_EQ(readWholeFile(dir.file("01_Front Left.png")), "old 1");
 }
 
 }  // namespace writeset

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "faultChild.h"
 #include "ofMain.h"
 #include "ofTestSeams.h"
+#include "scratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -349,10 +351,12 @@ TEST_F(SettingsFile, AFileThatIsNoRegularFileIsNotRead) {
     const struct {
         const char* name;
         std::function<void(const fs::path&)> plant;
+        std::string why;
     } cases[] = {
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is a device, not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "it is a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,10 +368,8 @@ TEST_F(SettingsFile, AFileThatIsNoRegularFileIsNotRead) {
         const bool loaded = menu.loadFromFile("settings.xml");
         std::cerr.rdbuf(previous);
         EXPECT_FALSE(loaded);
-        EXPECT_NE(errors.str().find("couldn't load settings from \"" + (dir / "settings.xml").string() +
-                                    "\": it is not a regular file"),
-                  std::string::npos)
-            << errors.str();
+        EXPECT_EQ(errors.str(), "[error  ] ofxPanel: couldn't load settings from \"" + (dir / "settings.xml").string() +
+                                    "\": " + c.why + "\n");
         EXPECT_EQ(float(scale), 16.7f);
         EXPECT_EQ(model.scaleCalls, 0);
         EXPECT_TRUE(model.positions.empty());
@@ -378,6 +380,45 @@ TEST_F(SettingsFile, AFileThatIsNoRegularFileIsNotRead) {
     scale = 3;
     EXPECT_TRUE(menu.loadFromFile("settings.xml"));
     EXPECT_EQ(float(scale), 16.7f);
+}
+
+// Nor is such a thing written: the save is refused with one line before anything changes, and
+// nothing waits on a FIFO (the watchdog ends a child that hangs).
+TEST_F(SettingsFile, NoSaveGoesIntoAThingThatIsNoRegularFile) {
+    using testsupport::plantKind;
+    const struct {
+        const char* name;
+        plantKind kind;
+        fs::file_type stays;
+        std::string why;
+    } cases[] = {
+        {"a FIFO", plantKind::fifo, fs::file_type::fifo, "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", plantKind::linkToZero, fs::file_type::symlink, "it is a device, not a regular file"},
+        {"a folder", plantKind::folder, fs::file_type::directory, "it is a folder, not a regular file"},
+    };
+    const std::string path = (dir / "settings.xml").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        ASSERT_TRUE(testsupport::plant(path, c.kind));
+        const int result = testsupport::inWatchedChild([&] {
+            int failures = 0;
+            std::ostringstream errors;
+            std::streambuf* previous = std::cerr.rdbuf(errors.rdbuf());
+            const bool saved = menu.saveToFile("settings.xml");
+            std::cerr.rdbuf(previous);
+            CHILD_CHECK(!saved);
+            CHILD_CHECK(errors.str() == "[error  ] ofxPanel: couldn't save settings to \"" + path + "\": " + c.why + "\n");
+            if (failures) std::fprintf(stderr, "%s", errors.str().c_str());
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fs::symlink_status(path).type(), c.stays);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"settings.xml"});
+    }
+    fs::remove_all(path);
 }
 
 TEST_F(SettingsFile, UnreadableValuesAreSkipped) {

@@ -13,8 +13,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "consoleCapture.h"
+#include "faultChild.h"
 #include "ofImage.h"
 #include "ofLog.h"
+#include "scratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -266,6 +269,62 @@ TEST(ImageFiles, UndecodableInputGivesAnEmptyImageAndAnErrorLine) {
         EXPECT_NE(err.find(name), std::string::npos) << "stderr: " << err;
         EXPECT_EQ(out, "");
     }
+}
+
+// A FIFO, a link to /dev/zero or a folder where an image is read or written is never opened
+// by the decoder or written into: one error line names it and says what it is, and nothing
+// waits on it. Each kind in a child that the watchdog ends should it hang.
+TEST(ImageFiles, AThingThatIsNoRegularFileIsNeitherReadNorWritten) {
+    using testsupport::plantKind;
+    struct Case {
+        const char* name;
+        plantKind kind;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", plantKind::fifo, "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", plantKind::linkToZero, "it is a device, not a regular file"},
+        {"a folder", plantKind::folder, "it is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = freshDir("not_regular");
+        const std::string path = dir + "/00_Front.png";
+        ASSERT_TRUE(testsupport::plant(path, c.kind));
+        const int result = testsupport::inWatchedChild([&] {
+            int failures = 0;
+            ofImage img(patternPixels(5, 5, 3));
+            bool ok = true;
+            std::string err = captureStderrOf([&] { ok = img.load(path); });
+            CHILD_CHECK(!ok);
+            CHILD_CHECK(!img.isAllocated());
+            CHILD_CHECK(err == "[error  ] ofImage: loadImage(): couldn't load image from \"" + path + "\": " + c.why + "\n");
+            int w = -1, h = -1;
+            CHILD_CHECK(!ofImage::readSize(path, w, h));
+            CHILD_CHECK(w == -1 && h == -1);
+            err = captureStderrOf([&] { ok = ofImage(patternPixels(5, 5, 3)).save(path); });
+            CHILD_CHECK(!ok);
+            CHILD_CHECK(testsupport::countOf(err, "\n") == 1);
+            CHILD_CHECK(err.find("cannot open " + path + ": " + c.why) != std::string::npos);
+            if (failures) std::fprintf(stderr, "%s", err.c_str());
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fs::symlink_status(path).type(), c.kind == plantKind::folder ? fs::file_type::directory
+                                                   : c.kind == plantKind::fifo ? fs::file_type::fifo
+                                                                               : fs::file_type::symlink);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    // A link to an image is read as the image.
+    const std::string dir = freshDir("linked");
+    ASSERT_TRUE(ofImage(patternPixels(6, 4, 3)).save(dir + "/real.png"));
+    fs::create_symlink(dir + "/real.png", dir + "/link.png");
+    ofImage back;
+    ASSERT_TRUE(back.load(dir + "/link.png"));
+    EXPECT_EQ(back.getPixels().getData()[5], patternPixels(6, 4, 3).getData()[5]);
+    int w = 0, h = 0;
+    EXPECT_TRUE(ofImage::readSize(dir + "/link.png", w, h));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
 }
 
 TEST(ImageFiles, SavingAnEmptyImageWritesNothingAndLogsAnError) {
