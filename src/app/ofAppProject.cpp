@@ -1,4 +1,8 @@
 // Project folder and files, and photo input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +13,20 @@
 
 namespace {
 
-// The marker is an empty file; a chosen name without the exact ".txt" suffix gets it.
-bool createMarker(const ofFileDialogResult& result) {
-    const std::string path = pathWithSuffix(result.getPath(), result.getName(), ".txt");
-    std::ofstream marker(path, std::ios::out | std::ios::trunc);
-    return marker.is_open();
+// The marker's path: a chosen name without the exact ".txt" suffix gets it.
+std::string markerPath(const ofFileDialogResult& result) {
+    return pathWithSuffix(result.getPath(), result.getName(), ".txt");
+}
+
+// The marker is an empty file, created or emptied. A FIFO, a device or a folder in its place
+// is not opened: opening a FIFO for writing would wait for a reader forever.
+bool createMarker(const std::string& path) {
+    if (!ofFile::whyNotRegular(path, false).empty()) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ::close(fd) == 0 && regular;
 }
 
 // Logs the dialog's outcome; true when the user chose a file.
@@ -84,7 +97,7 @@ void ofApp::newProjectPressed() { createProject(); }
 void ofApp::createProject() {
     ofFileDialogResult result = ofSystemSaveDialog("Save Project", "message Name Test");
     if (!accepted(result)) return;
-    if (!createMarker(result)) std::cout << "Unable to open file" << std::endl;
+    if (!createMarker(markerPath(result))) std::cout << "Unable to open file" << std::endl;
     projectFolder = folderOf(result);
     std::cout << "Save Project Successful" << std::endl;
     imageState = mainScreen;
@@ -97,8 +110,13 @@ void ofApp::saveProjectPressed() {
     // Every image is written beside its target first and all are renamed into place only
     // when each one was written, so a save that fails part way (a full disk) leaves the
     // project on disk as it was, without a half old, half new set of views.
-    // A FIFO, a device or a folder in the place of a file to write refuses the whole save
-    // before any image is encoded; nothing of it is written.
+    // A FIFO, a device or a folder in the place of a file to write (the marker included)
+    // refuses the whole save before any image is encoded; nothing of it is written.
+    const std::string marker = markerPath(result);
+    if (const std::string notRegular = ofFile::whyNotRegular(marker, false); !notRegular.empty()) {
+        std::cout << "Save Project failed: could not write " << marker << " (" << notRegular << ")" << std::endl;
+        return;
+    }
     for (const projectSlotFolder& kept : projectSlotFolders) {
         for (int i = 0; i < 8; ++i) {
             const std::string path = projectImagePath(folder, kept, i);
@@ -127,7 +145,7 @@ void ofApp::saveProjectPressed() {
         return;
     }
     // The marker last, so a failed save adds none either; its own failure is not reported.
-    createMarker(result);
+    createMarker(marker);
     std::cout << "Save Project Successful" << std::endl;
 }
 

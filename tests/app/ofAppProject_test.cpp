@@ -540,6 +540,35 @@ TEST_F(ProjectTest, ASaveOntoAThingThatIsNoFileIsRefusedBeforeAnythingIsWritten)
     }
 }
 
+// The marker is written too: a thing in its place refuses Save Project before any image is
+// written, and New Project goes on as for a marker it cannot create. Neither waits on a FIFO.
+TEST_F(ProjectTest, AMarkerThatIsNoFileNeitherWaitsNorIsWritten) {
+    for (const NotAFile& c : notFiles) {
+        SCOPED_TRACE(c.name);
+        scratchFolder project;
+        const std::string marker = project.file("proj.txt");
+        ASSERT_TRUE(plant(marker, c.kind));
+        fillEveryView(app, 0);
+        const int result = inWatchedChild([&] {
+            int failures = 0;
+            std::string said = saveProject(marker);
+            CHILD_CHECK(said == "Save Project failed: could not write " + marker + " (" + c.why + ")\n");
+            CHILD_CHECK(namesIn(project.path()) == std::set<std::string>{"proj.txt"});
+
+            said += newProject(marker);
+            CHILD_CHECK(said.substr(said.find(")\n") + 2) == "Unable to open file\nSave Project Successful\n");
+            CHILD_CHECK(app.projectFolder == project.path() + "/");
+            CHILD_CHECK(app.imageState == ofApp::mainScreen);
+            if (failures) std::fprintf(stderr, "%s", said.c_str());
+            return failures;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fs::symlink_status(marker).type(), c.kind == plantKind::folder ? fs::file_type::directory
+                                                     : c.kind == plantKind::fifo ? fs::file_type::fifo
+                                                                                 : fs::file_type::symlink);
+    }
+}
+
 // --- photo input -----------------------------------------------------------------------------
 
 struct SizeCase {
