@@ -274,10 +274,9 @@ pid_t temporaryOwner(const std::string& entry, const std::string& name) {
 // Removes beside `target` the temporary files of the set's pattern left by a process that no
 // longer runs: a save killed part way. Those of a running process (this one included) are
 // another save's, still at work; nothing else is touched.
-void removeDeadTemporaries(const fs::path& target) {
-    const std::string name = target.filename().string();
+void removeDeadTemporaries(const std::string& folder, const std::string& name) {
     std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const pid_t owner = temporaryOwner(it->path().filename().string(), name);
         if (owner <= 0 || owner == ::getpid()) continue;
         if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
@@ -310,9 +309,12 @@ bool ofFileWriteSet::stage(const std::string& path, const std::function<bool(int
         if (error) *error = "cannot open " + path + ": " + modeNotRegular(st.st_mode);
         return false;
     }
-    removeDeadTemporaries(target);
+    // A relative name stays bare when the working folder is gone (no absolute form): its
+    // temporary still goes beside it, never into "/".
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    removeDeadTemporaries(folder, target.filename().string());
     static std::atomic<unsigned> counter{0};
-    const std::string temp = target.parent_path().string() + "/." + target.filename().string() + kTempMark +
+    const std::string temp = folder + "/." + target.filename().string() + kTempMark +
                              std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
     if (fd < 0) return failWith(error, "cannot create " + temp);

@@ -508,6 +508,35 @@ TEST(FileWriteSet, TheTemporaryFileOfARelativeNameGoesBesideIt) {
     EXPECT_EQ(result, 0);
 }
 
+// A working folder that was removed gives a bare name no absolute form: the save fails (there
+// is nowhere beside it to write) and leaves nothing in "/", where a root user could create it.
+TEST(FileWriteSet, ABareNameInARemovedWorkingFolderFailsWithoutWritingIntoTheRoot) {
+    const std::string name = "hairtest-gone-" + std::to_string(::getpid()) + ".txt";
+    const int result = testsupport::inFaultChild([&] {
+        int failures = 0;
+        {
+            scratchFolder gone;
+            CHILD_CHECK(::chdir(gone.path().c_str()) == 0);
+        }  // removed while it is the working folder
+        std::string why, inRoot;
+        const bool ok = ofWriteFileAtomically(
+            name,
+            [&](std::ostream& out) {
+                // Were the temporary file made at all, it would be open now.
+                inRoot = temporaryOf("/" + name);
+                out << "1 2 3\n";
+            },
+            &why);
+        CHILD_CHECK(!ok);
+        CHILD_CHECK(!why.empty());
+        CHILD_CHECK(inRoot.empty());
+        CHILD_CHECK(!fs::exists("/" + name));
+        return failures;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(temporaryOf("/" + name), "");
+}
+
 // A target that is neither a regular file nor a link to one is refused when added, before
 // anything is written and without waiting on it; the thing stays what it was. Each in a child
 // that the watchdog ends should it hang.
