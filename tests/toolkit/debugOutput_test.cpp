@@ -2,6 +2,8 @@
 // directory, never to the console, whole even when threads write at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "faultChild.h"
 #include "ofDebugOutput.h"
 #include "scratchFolder.h"
 
@@ -81,6 +84,28 @@ TEST_F(DebugOutput, PiecesOfSeveralThreadsStayWhole) {
     }
     EXPECT_EQ(total, threads * pieces);
     for (int c : counts) EXPECT_EQ(c, pieces);
+}
+
+// A FIFO in the file's place: with no reader the piece is dropped at once instead of waiting
+// for one (in a child that the watchdog ends should it hang); with a reader it gets the piece.
+TEST_F(DebugOutput, AFifoInTheFilesPlaceNeverMakesTheWriterWait) {
+    ASSERT_EQ(::mkfifo(dir.file("debug-output.log").c_str(), 0600), 0);
+    const int result = testsupport::inWatchedChild([] {
+        ofDebugOutput("nobody reads this\n");
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+
+    const int reader = ::open(dir.file("debug-output.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ofDebugOutput("GFSDK_HAIR: INFO: read\n");
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? std::size_t(n) : 0), "GFSDK_HAIR: INFO: read\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("debug-output.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
