@@ -89,8 +89,9 @@ public:
 
     // 3D landmarks and the template fit (hairModelLandmarks.cpp).
     // "3D Face Landmark": reads the landmark files of views 0, 1 and 7 from the project
-    // folder and triangulates faceLandmarks3d; landmarksReady set by a complete run. A run
-    // that ends early (a file refused, a view never read) changes nothing, the flag included.
+    // folder and triangulates faceLandmarks3d; landmarksReady set by a complete run. A refused
+    // file changes nothing; a view never read ends the run with the files that were read
+    // stored. Either way faceLandmarks3d and landmarksReady stay as they were.
     void autoAdjustModel();
     // Reads one landmark file into the lists of one landmark view: the last line that
     // carries a face (landmarkFileReader.h); the first field that is no number prints the

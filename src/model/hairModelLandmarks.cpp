@@ -91,8 +91,8 @@ ofVec3f hairModel::triangulatePoint(const ofMatrix3x3& P0, const ofMatrix3x3& P1
 }
 
 void hairModel::autoAdjustModel() {
-    // A run that ends early changes nothing, landmarksReady included: the landmarks of the
-    // last complete run stay in use and on screen.
+    // A run that ends early leaves faceLandmarks3d and landmarksReady as they were: the
+    // landmarks of the last complete run stay in use and on screen.
     if (viewLandmarks.size() < std::size_t(landmarkFile::viewCount)) viewLandmarks.resize(landmarkFile::viewCount);
     // The three files are read into copies: a refused file leaves every view as it was.
     auto lists = viewLandmarks;
