@@ -285,6 +285,20 @@ void removeDeadTemporaries(const std::string& folder, const std::string& name) {
     }
 }
 
+// Where the links at `p` itself lead, followed one by one (the folders above are resolved
+// by weakly_canonical, which cannot follow a link to a name that does not exist yet). Still a
+// link after as many steps as the system follows: a loop.
+fs::path linkEnd(fs::path p) {
+    for (int step = 0; step < 40; ++step) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p;
+}
+
 }  // namespace
 
 // The temporary file beside the target, filled by `body`, flushed and closed; removed again
@@ -297,9 +311,15 @@ bool ofFileWriteSet::stage(const std::string& path, const std::function<bool(int
     std::error_code ec;
     // Made absolute first, so that the temporary file of a relative name goes into the working
     // folder beside it (a bare name has no parent of its own); then the links resolved, so the
-    // rename goes beside the real file and a link keeps pointing at it.
+    // rename goes beside the real file and a link keeps pointing at it, also a link to a name
+    // that does not exist yet.
     fs::path target = fs::absolute(fs::path(path), ec);
     if (ec) target = path;
+    target = linkEnd(target);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        if (error) *error = "cannot open " + path + ": it is a loop of links";
+        return false;
+    }
     const fs::path resolved = fs::weakly_canonical(target, ec);
     if (!ec) target = resolved;
     struct stat st {};

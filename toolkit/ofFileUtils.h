@@ -22,8 +22,9 @@ std::string ofGetExecutableDirectory();
 // no temporary file behind, nor any folder that createFoldersFor() made for it.
 // A target that exists and is neither a regular file nor a link to one (a folder, a FIFO, a
 // device) is refused when added, before anything is written: a FIFO would wait for a reader,
-// a device would swallow the file. A link to a regular file is written through: the file it
-// points at is replaced and the link stays.
+// a device would swallow the file; so is a loop of links. A link to a regular file, or to a
+// name that does not exist yet, is written through: the file it points at is replaced or made,
+// and the link stays.
 // Temporary files are named ".NAME.tmpPID-N" (and ".NAME.tmpPID-N.old" for a kept earlier
 // version); adding a file removes those beside it that a process no longer running left,
 // a save that was killed part way.

@@ -596,6 +596,44 @@ TEST(FileWriteSet, ATargetThatIsNoRegularFileIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(allNames(dir.path()), (std::vector<std::string>{"real", "real/strands.txt", "strands.txt"}));
 }
 
+// Links are written through to the file they lead to, whether it exists yet or not, and stay
+// links; a loop of links is refused and left as it is.
+TEST(FileWriteSet, LinksAreWrittenThroughAndStayLinks) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // link, where it points
+        const char* earlier;  // content of real/out.txt before, or null: none
+        bool written;
+    } cases[] = {
+        {"absolute link to a file", {{"out.txt", "@/real/out.txt"}}, "old", true},
+        {"relative link to a file", {{"out.txt", "real/out.txt"}}, "old", true},
+        {"chain of links", {{"out.txt", "mid.txt"}, {"mid.txt", "real/out.txt"}}, "old", true},
+        {"link to a name not made yet", {{"out.txt", "real/out.txt"}}, nullptr, true},
+        {"relative chain to a name not made yet", {{"out.txt", "mid.txt"}, {"mid.txt", "real/out.txt"}}, nullptr, true},
+        {"loop of links", {{"out.txt", "mid.txt"}, {"mid.txt", "out.txt"}}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratchFolder dir;
+        fs::create_directories(dir.file("real"));
+        if (c.earlier) writeTextFile(dir.file("real/out.txt"), c.earlier);
+        for (const auto& [link, to] : c.links) {
+            const std::string where = to[0] == '@' ? dir.path() + (to + 1) : std::string(to);
+            fs::create_symlink(where, dir.file(link));
+        }
+        std::string why;
+        EXPECT_EQ(ofWriteFileAtomically(dir.file("out.txt"), "new", 3, &why), c.written) << why;
+        for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.file(link.first))) << link.first;
+        if (c.written) {
+            EXPECT_EQ(readWholeFile(dir.file("real/out.txt")), "new");
+        } else {
+            EXPECT_EQ(why, "cannot open " + dir.file("out.txt") + ": it is a loop of links");
+            EXPECT_FALSE(fs::exists(dir.file("real/out.txt")));
+        }
+        for (const std::string& name : allNames(dir.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
 // The temporary files a killed save left beside a target go with the next save of that
 // target; those of a save still running, of other targets, and whatever only looks alike stay.
 TEST(FileWriteSet, ASaveRemovesTheLeftoversOfAKilledSaveBesideItsTarget) {
