@@ -31,26 +31,18 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// The file a save of `path` replaces: every link on the way followed, so that the file a link
-// leads to (or would lead to, for a link to nothing yet) is written and the link stays. A
-// missing file or a folder is left to the write to report. The reason when there is none.
+// The file a save of `path` replaces: through links, so the link stays (regularfile::
+// writeTarget). A missing file or a folder is left to the write to report; a FIFO or a device
+// is refused, as a rename would put a plain file in its place. The reason when there is none.
 std::string saveTarget(const std::string& path, std::string& target) {
-    target = path;
-    for (int links = 0;; ++links) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0)
-            return errno == ENOENT ? "" : "cannot look at " + target + ": " + std::strerror(errno);
-        if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return "";
-        // A rename would put a plain file in the place of a FIFO or a device.
-        if (!S_ISLNK(st.st_mode)) return target + " is not a regular file";
-        if (links == 40) return path + " leads through too many links";
-        std::vector<char> to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
-        if (n < 0) return "cannot read the link " + target + ": " + std::strerror(errno);
-        if (std::size_t(n) == to.size()) return "the link " + target + " changed while it was read";
-        const std::string next(to.data(), std::size_t(n));
-        target = next.front() == '/' || target.find('/') == std::string::npos ? next : folderOf(target) + "/" + next;
+    mode_t mode = 0;
+    std::string why;
+    switch (regularfile::writeTarget(path, target, mode, why)) {
+        case regularfile::outcome::ok: return "";
+        case regularfile::outcome::notRegular: return S_ISDIR(mode) ? "" : target + " is not a regular file";
+        case regularfile::outcome::cannotOpen: break;
     }
+    return why;
 }
 
 // Writes the whole text beside the file `path` leads to and renames it into place; the reason

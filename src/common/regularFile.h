@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -123,6 +124,49 @@ inline outcome readWhole(const std::string& path, std::string& text, std::string
     if (file.failed()) return outcome::cannotOpen;
     text.swap(bytes);
     return outcome::ok;
+}
+
+// Where a file written at `path` goes: the links at `path` followed one by one, so that the
+// file a link leads to (or would lead to, for a link to a name that does not exist yet) is
+// written and the link stays. `end` receives that path. ok: a regular file or nothing yet;
+// notRegular: something else (a folder, a FIFO, a device), its mode in `mode`; cannotOpen: the
+// links cannot be followed (a link that cannot be read, or a loop), `why` says which.
+inline outcome writeTarget(const std::string& path, std::string& end, mode_t& mode, std::string& why) {
+    end = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(end.c_str(), &st) != 0) {
+            // Nothing there yet (a folder on the way missing, or a file where one should be):
+            // left to the write, which says so.
+            if (errno == ENOENT || errno == ENOTDIR) return outcome::ok;
+            why = "cannot look at " + end + ": " + std::strerror(errno);
+            return outcome::cannotOpen;
+        }
+        if (S_ISREG(st.st_mode)) return outcome::ok;
+        if (!S_ISLNK(st.st_mode)) {
+            mode = st.st_mode;
+            return outcome::notRegular;
+        }
+        // As many as the system itself follows: more is a loop.
+        if (links == 40) {
+            why = path + " leads through too many links";
+            return outcome::cannotOpen;
+        }
+        std::string to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(end.c_str(), to.data(), to.size());
+        if (n < 0) {
+            why = "cannot read the link " + end + ": " + std::strerror(errno);
+            return outcome::cannotOpen;
+        }
+        if (std::size_t(n) == to.size()) {
+            why = "the link " + end + " changed while it was read";
+            return outcome::cannotOpen;
+        }
+        to.resize(std::size_t(n));
+        // A relative link names a file beside the link.
+        const std::size_t slash = end.find_last_of('/');
+        end = to.front() == '/' || slash == std::string::npos ? to : end.substr(0, slash + 1) + to;
+    }
 }
 
 }  // namespace regularfile

@@ -16,13 +16,6 @@ namespace {
 
 constexpr double degToRad = 0.017453292519943295;
 
-// One number of a template line, read as the landmark files' numbers are.
-textnumbers::readError readNumber(const std::string& text, std::size_t& at, float& v) {
-    return landmarkFile::readFiniteFloat(text, at, v);
-}
-
-const char* conversionMessage(textnumbers::readError e) { return textnumbers::message(e, false); }
-
 }  // namespace
 
 mat3 mat3::identity() {
@@ -147,9 +140,10 @@ bool readTemplateLine(const std::string& line, point3& p, std::string& message) 
     std::size_t at = 0;
     float v[3];
     for (float& x : v) {
-        const textnumbers::readError e = readNumber(line, at, x);
+        // Read as the landmark files' numbers are.
+        const textnumbers::readError e = landmarkFile::readFiniteFloat(line, at, x);
         if (e != textnumbers::readError::none) {
-            message = conversionMessage(e);
+            message = textnumbers::message(e, false);
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "landmarkWriter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "landmarkFileLayout.h"
+#include "regularFile.h"
 
 namespace detector {
 
@@ -69,40 +71,18 @@ std::string frameLine(const frameRecord& r) {
 }
 
 bool landmarkFileTarget(const std::string& path, std::string& target, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path at(path);
-    // A link is followed to the file it names, through links to links, so the file is written
-    // where the link points and the link stays.
-    for (int links = 0;; ++links) {
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(at, ec);
-        if (ec && status.type() != fs::file_type::not_found) {
-            error = "cannot look at \"" + at.string() + "\": " + ec.message();
-            return false;
-        }
-        if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) break;
-        if (status.type() == fs::file_type::directory) {
-            error = "\"" + at.string() + "\" is a folder";
-            return false;
-        }
-        if (status.type() != fs::file_type::symlink) {
+    mode_t mode = 0;
+    std::string why;
+    switch (regularfile::writeTarget(path, target, mode, why)) {
+        case regularfile::outcome::ok: return true;
+        case regularfile::outcome::notRegular:
             // A FIFO or a device would be replaced by a plain file, or block the writer.
-            error = "\"" + at.string() + "\" is not a regular file";
+            error = "\"" + target + "\" " + (S_ISDIR(mode) ? "is a folder" : "is not a regular file");
             return false;
-        }
-        if (links == 40) {
-            error = "\"" + path + "\" leads through too many links";
-            return false;
-        }
-        const fs::path to = fs::read_symlink(at, ec);
-        if (ec) {
-            error = "cannot read the link \"" + at.string() + "\": " + ec.message();
-            return false;
-        }
-        at = to.is_absolute() ? to : at.parent_path() / to;
+        case regularfile::outcome::cannotOpen: break;
     }
-    target = at.string();
-    return true;
+    error = why;
+    return false;
 }
 
 bool writeFileWhole(const std::string& path, const std::string& text, std::string& error) {
